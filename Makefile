@@ -1,0 +1,47 @@
+# Set-up, build, run and test on a Debian machine. Every target installs what is missing first.
+JOBS    ?= $(shell nproc)
+RELEASE := build/release
+ASAN    := build/asan
+
+# Every Debian package the project needs to build, run and test.
+PACKAGES := cmake make g++ pkg-config git \
+	libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 \
+	libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho \
+	libogg-dev libvorbis-dev \
+	googletest libgtest-dev libgmock-dev libbenchmark-dev
+
+.PHONY: deps build run test bench assets clean
+
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  sudo=""; [ "$$(id -u)" -eq 0 ] || sudo=sudo; \
+	  echo "installing:$$missing"; \
+	  $$sudo apt-get update && \
+	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	fi
+
+$(RELEASE)/CMakeCache.txt:
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
+
+build: deps $(RELEASE)/CMakeCache.txt
+	cmake --build $(RELEASE) -j $(JOBS)
+
+run: build
+	mkdir -p run
+	cd run && ../$(RELEASE)/app/tarvost
+
+test: deps
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DTARVOST_SANITIZE=ON -DTARVOST_BENCH=OFF
+	cmake --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	cmake --build $(RELEASE) --target benches -j $(JOBS)
+	@for b in $(RELEASE)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+
+clean:
+	rm -rf build
