@@ -41,7 +41,7 @@ test: deps
 
 bench: build
 	cmake --build $(RELEASE) --target benches -j $(JOBS)
-	@for b in $(RELEASE)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	@set -e; for b in $(RELEASE)/bench/*_bench; do if [ -x "$$b" ]; then echo "== $$b"; "$$b"; fi; done
 
 clean:
 	rm -rf build
