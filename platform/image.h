@@ -1,0 +1,42 @@
+#pragma once
+// Image decoding for texture creation from a file held in memory.
+//
+// Decodes Windows bitmap files (".bmp") into 32-bit A8R8G8B8 pixels, top row first, every pixel
+// opaque (alpha 255). Supported encodings: 1, 4 and 8 bits through a palette; 16 bits as 5-5-5 or
+// with bit-field masks (5-6-5 and other contiguous masks); 24 bits; 32 bits plain or with bit-field
+// masks; rows stored bottom-up (positive height) or top-down (negative height). Run-length and
+// embedded JPEG/PNG encodings are refused. A damaged or truncated file is refused without reading
+// outside the data handed in.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace plat::image {
+
+// A decoded image: width x height pixels, row after row from the top, each 0xAARRGGBB.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels; // width * height words
+
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// Largest width or height accepted; larger images are refused as damaged.
+inline constexpr int kMaxDimension = 16384;
+
+// Decodes the bitmap file in data[0, size). Returns 1 and fills `out`; on any failure returns 0
+// and leaves `out` empty (width and height 0, no pixels).
+int DecodeBmp(const void* data, size_t size, Image& out);
+
+// True when data[0, size) starts like a bitmap file (the "BM" signature); says nothing about
+// whether the rest decodes.
+bool IsBmp(const void* data, size_t size);
+
+// Colour keying as texture creation does it: every pixel whose whole A8R8G8B8 word equals `key`
+// becomes transparent black (0). Decoded pixels are opaque, so an opaque key such as 0xFF00FF00
+// (pure green) matches by colour; a key of 0 changes nothing in a decoded image. Returns the
+// number of pixels replaced.
+size_t ApplyColorKey(Image& image, uint32_t key);
+
+} // namespace plat::image
