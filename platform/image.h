@@ -4,7 +4,8 @@
 // Decodes Windows bitmap files (".bmp") into 32-bit A8R8G8B8 pixels, top row first, every pixel
 // opaque (alpha 255). Supported encodings: 1, 4 and 8 bits through a palette; 16 bits as 5-5-5 or
 // with bit-field masks (5-6-5 and other contiguous masks); 24 bits; 32 bits plain or with bit-field
-// masks; rows stored bottom-up (positive height) or top-down (negative height). Run-length and
+// masks; rows stored bottom-up (positive height) or top-down (negative height); the 12-byte core
+// header and the 40, 52, 56, 108 and 124-byte information headers. Run-length and
 // embedded JPEG/PNG encodings are refused. A damaged or truncated file is refused without reading
 // outside the data handed in.
 #include <cstddef>
@@ -22,7 +23,8 @@ struct Image {
     uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
-// Largest width or height accepted; larger images are refused as damaged.
+// Largest width or height accepted; larger images, and images of more than 2^26 pixels, are
+// refused as damaged.
 inline constexpr int kMaxDimension = 16384;
 
 // Decodes the bitmap file in data[0, size). Returns 1 and fills `out`; on any failure returns 0
