@@ -217,6 +217,10 @@ int DecodeBmp(const void* data, size_t size, Image& out) {
     out.width = width;
     out.height = height;
     out.pixels = std::move(pixels);
+    out.bitCount = h.bpp;
+    out.redMask = h.red.mask;
+    out.greenMask = h.green.mask;
+    out.blueMask = h.blue.mask;
     return 1;
 }
 

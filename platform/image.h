@@ -19,6 +19,12 @@ struct Image {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels; // width * height words
+    // How the file stored its pixels: 1, 4, 8 (palette), 16, 24 or 32 bits; for 16 and 32 bits
+    // the channel masks in effect (0x7C00/0x03E0/0x001F for plain 16-bit files), else 0.
+    int bitCount = 0;
+    uint32_t redMask = 0;
+    uint32_t greenMask = 0;
+    uint32_t blueMask = 0;
 
     uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
@@ -28,7 +34,7 @@ struct Image {
 inline constexpr int kMaxDimension = 16384;
 
 // Decodes the bitmap file in data[0, size). Returns 1 and fills `out`; on any failure returns 0
-// and leaves `out` empty (width and height 0, no pixels).
+// and leaves `out` empty (every field 0, no pixels).
 int DecodeBmp(const void* data, size_t size, Image& out);
 
 // True when data[0, size) starts like a bitmap file (the "BM" signature); says nothing about

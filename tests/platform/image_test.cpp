@@ -218,6 +218,16 @@ TEST_P(DecodeTable, EveryDepthDecodesToTopDownOpaquePixels) {
         EXPECT_EQ(c.spec.width, img.width);
         EXPECT_EQ(c.spec.height, img.height);
         EXPECT_EQ(c.expected, img.pixels);
+        // The file's own encoding is reported for the texture's source format.
+        EXPECT_EQ(c.spec.bpp, img.bitCount);
+        std::vector<uint32_t> masks = {0, 0, 0};
+        if (c.spec.compression == 3)
+            masks = c.spec.masks;
+        else if (c.spec.bpp == 16)
+            masks = {0x7C00, 0x03E0, 0x001F};
+        else if (c.spec.bpp == 32)
+            masks = {0xFF0000, 0xFF00, 0xFF};
+        EXPECT_EQ(masks, (std::vector<uint32_t>{img.redMask, img.greenMask, img.blueMask}));
     }
 }
 
@@ -389,7 +399,9 @@ TEST(ImageDecode, DamagedFilesAreRefusedAndLeaveNoImage) {
         out.width = 7;
         out.height = 7;
         out.pixels.assign(49, 0x12345678);
+        out.bitCount = 8;
         EXPECT_EQ(0, Decode(c.file, out));
+        EXPECT_EQ(0, out.bitCount);
         EXPECT_EQ(0, out.width);
         EXPECT_EQ(0, out.height);
         EXPECT_TRUE(out.pixels.empty());
