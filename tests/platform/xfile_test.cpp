@@ -1,5 +1,7 @@
 #include "platform/xfile.h"
 
+#include "platform/gfx.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -537,6 +539,42 @@ TEST(XFileMesh, PositionsOnlyGetOneWhiteMaterial) {
     ASSERT_EQ(1u, b.mesh.attributeTable.size());
     EXPECT_EQ(2u, b.mesh.attributeTable[0].faceCount);
     EXPECT_EQ(4u, b.mesh.attributeTable[0].vertexCount);
+}
+
+// The builder's vertex layout is the one the graphics device derives from the format bits.
+TEST(XFileMesh, VertexLayoutAgreesWithTheDeviceFormat) {
+    static_assert(plat::xfile::kFvfXyz == plat::gfx::kFvfXyz);
+    static_assert(plat::xfile::kFvfNormal == plat::gfx::kFvfNormal);
+    static_assert(plat::xfile::kFvfDiffuse == plat::gfx::kFvfDiffuse);
+    static_assert(plat::xfile::kFvfTex1 == plat::gfx::kFvfTex1);
+    const std::string normals = "MeshNormals { 1; 0;0;1;; 1; 4; 0,0,0,0;; }";
+    const std::string uv = "MeshTextureCoords { 4; 0;0;, 1;0;, 1;1;, 0;1;; }";
+    const std::string colors = "MeshVertexColors { 1; 2; 0;1;0;1;;; }";
+    const struct {
+        std::string children;
+        std::uint32_t size;
+        std::uint32_t colorOffset;  // 0: none
+    } cases[] = {
+        {"", 12, 0},
+        {normals, 24, 0},
+        {colors, 16, 12},
+        {uv, 20, 0},
+        {uv + colors + normals, 36, 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.children);
+        Built b;
+        BuildFrom(std::string(kSquare) + c.children + "}", &b);
+        ASSERT_EQ(1, b.ok);
+        EXPECT_EQ(c.size, b.mesh.vertexSize);
+        EXPECT_EQ(plat::gfx::FvfVertexSize(b.mesh.fvf), b.mesh.vertexSize);
+        if (c.colorOffset) {
+            // File vertex 2 is the third vertex; its colour is opaque green.
+            std::uint32_t color = 0;
+            std::memcpy(&color, b.mesh.vertices.data() + 2 * c.size + c.colorOffset, 4);
+            EXPECT_EQ(0xFF00FF00u, color);
+        }
+    }
 }
 
 TEST(XFileMesh, PentagonBecomesAFanFromItsFirstCorner) {
