@@ -89,6 +89,7 @@ constexpr Layout kLayouts[] = {
     {kMaterialM, 4},
     {kTextureFilenameM, 1},
 };
+static_assert(sizeof kLayouts / sizeof kLayouts[0] == kTextureFilenameL + 1);
 
 struct TemplateInfo {
     Template type;
@@ -359,9 +360,10 @@ private:
         obj->name_ = std::string(name);
         if (Peek().kind == Tok::Guid) obj->guid_ = std::string(Get().text);
 
+        // The data, then the children. A value left after a complete record is out of place and
+        // fails as a child below.
         bool ended = false;  // the text held fewer values than the record
         if (!ParseRecord(info->layout, obj.get(), &ended)) return false;
-        if (!ended && PeekSkippingSeparators().kind == Tok::Word && StartsLikeNumber(Peek().text)) return false;
 
         for (;;) {
             Token c = GetSkippingSeparators();

@@ -127,7 +127,7 @@ std::vector<float> Floats(const Object& obj) {
     return v;
 }
 
-class FixtureTest : public ::testing::Test {
+class XFileFixture : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(1, ParseExact(&doc_, FixtureText())); }
 
@@ -138,7 +138,7 @@ protected:
     Document doc_;
 };
 
-TEST_F(FixtureTest, EnumeratesKnownObjectsInFileOrderWithNamesAndSizes) {
+TEST_F(XFileFixture, EnumeratesKnownObjectsInFileOrderWithNamesAndSizes) {
     // The template declaration and the unknown Header are skipped.
     ASSERT_EQ(3u, doc_.ObjectCount());
     EXPECT_EQ(nullptr, doc_.GetObject(3));
@@ -180,7 +180,7 @@ TEST_F(FixtureTest, EnumeratesKnownObjectsInFileOrderWithNamesAndSizes) {
     EXPECT_STREQ("MeshMaterialList", list.TypeName());
 }
 
-TEST_F(FixtureTest, DataHoldsTheBinaryRecords) {
+TEST_F(XFileFixture, DataHoldsTheBinaryRecords) {
     const std::vector<float> m = Floats(*Root().Child(0));
     const std::vector<float> expect = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1.5f, -2.0f, 3.25f, 1};
     EXPECT_EQ(expect, m);
@@ -209,7 +209,7 @@ TEST_F(FixtureTest, DataHoldsTheBinaryRecords) {
     EXPECT_EQ(nullptr, tex.String(1));
 }
 
-TEST_F(FixtureTest, ReferencesAreChildrenThatResolveByName) {
+TEST_F(XFileFixture, ReferencesAreChildrenThatResolveByName) {
     const Object& ref = *Root().Child(2);
     EXPECT_TRUE(ref.IsReference());
     EXPECT_FALSE(ref.IsData());
@@ -230,7 +230,7 @@ TEST_F(FixtureTest, ReferencesAreChildrenThatResolveByName) {
     EXPECT_EQ(nullptr, doc_.Find(""));
 }
 
-TEST_F(FixtureTest, BuildsTheMeshSortedByMaterialWithFans) {
+TEST_F(XFileFixture, BuildsTheMeshSortedByMaterialWithFans) {
     MeshData mesh;
     ASSERT_EQ(1, BuildMesh(Mesh(), &mesh));
     EXPECT_EQ("Quads", mesh.name);
@@ -292,7 +292,7 @@ TEST_F(FixtureTest, BuildsTheMeshSortedByMaterialWithFans) {
     EXPECT_EQ("tex\\wood.bmp", mesh.materials[1].texture);
 }
 
-TEST_F(FixtureTest, BuilderRefusesWhatIsNotAMesh) {
+TEST_F(XFileFixture, BuilderRefusesWhatIsNotAMesh) {
     MeshData mesh;
     mesh.vertexCount = 99;
     EXPECT_EQ(0, BuildMesh(Root(), &mesh));
