@@ -1,12 +1,13 @@
 #include "app/frame_host.h"
 
+#include "engine/io/input.h"
 #include "platform/window.h"
 
 void CAppFrameHost::DeviceBegin() {}
 
 void CAppFrameHost::SceneBegin() {}
 
-void CAppFrameHost::InputPoll() {}
+void CAppFrameHost::InputPoll() { GetInput()->Poll(); }
 
 void CAppFrameHost::SceneRender() {}
 
