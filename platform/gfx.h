@@ -396,10 +396,11 @@ public:
 
     // The back buffer as a surface (one reference for the caller).
     virtual Result GetRenderTarget(Surface** surface) = 0;
-    // Copies the last presented frame (black before the first Present) into `dest`, a surface of
-    // the back buffer's size in any colour format.
+    // Copies the last presented frame (black before the first Present) into the top left of
+    // `dest`, a texture surface at least the back buffer's size, in any colour format.
     virtual Result GetFrontBuffer(Surface* dest) = 0;
-    // Copies the whole of `source` into `dest` (same size; formats are converted).
+    // Copies the whole of `source` (the back buffer or a texture surface) into the top left of
+    // `dest`, a texture surface at least as large; formats are converted.
     virtual Result CopyRects(Surface* source, Surface* dest) = 0;
 
     // Reads the back buffer: width x height words 0xAARRGGBB, top row first.
