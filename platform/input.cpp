@@ -48,6 +48,7 @@ public:
         return 1;
     }
     int GetState(KeyboardState& state) override {
+        ++world_.keyboardReads_;
         std::memset(state.keys, 0, sizeof state.keys);
         if (!acquired_ || !world_.focused_) return 0;
         for (int i = 0; i < kKeyCount; ++i) {

@@ -160,6 +160,8 @@ public:
     void ClearLog() { log_.clear(); }
     // Devices created and not yet destroyed.
     int LiveDevices() const { return liveDevices_; }
+    // Keyboard state reads so far, successful or not.
+    int KeyboardReads() const { return keyboardReads_; }
 
 private:
     struct PadSlot {
@@ -186,6 +188,7 @@ private:
     bool failEnumeration_ = false;
     std::vector<std::string> log_;
     int liveDevices_ = 0;
+    int keyboardReads_ = 0;
 };
 
 } // namespace plat::input

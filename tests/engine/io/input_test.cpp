@@ -170,6 +170,16 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{1, 6, pi::kKeyM}, KeyCase{1, 7, pi::kKeyComma}, KeyCase{1, 8, pi::kKeyG},
                       KeyCase{1, 9, pi::kKeyH}, KeyCase{1, 10, pi::kKeyJ}, KeyCase{1, 11, pi::kKeyK}));
 
+TEST_F(InputTest, OneKeyboardReadPerFrameServesBothPads) {
+    ASSERT_EQ(Start(), 1);
+    world_.SetKey(pi::kKeyZ, true);
+    world_.SetKey(pi::kKeyB, true);
+    Frames(5);
+    EXPECT_EQ(world_.KeyboardReads(), 5);
+    EXPECT_EQ(input_.IsHeld(kButton0, 0), 1);
+    EXPECT_EQ(input_.IsHeld(kButton0, 1), 1);
+}
+
 TEST_F(InputTest, PadsTwoAndThreeTakeNoKeys) {
     ASSERT_EQ(Start(), 1);
     for (int code = 0; code < pi::kKeyCount; ++code) world_.SetKey(code, true);
