@@ -24,6 +24,7 @@ struct ScriptItem {
 };
 
 bool g_sdlStarted = false;
+bool g_glLoaded = false;
 bool g_cursorShown = true;
 std::vector<Window*> g_windows;
 std::deque<Queued> g_queue;
@@ -74,6 +75,15 @@ void ReleaseScript() {
     while (!g_script.empty() && !g_script.front().wait) {
         g_queue.push_back(g_script.front().queued);
         g_script.pop_front();
+    }
+}
+
+// A scripted step is pending at once unless a pause stands before it.
+void Script(const ScriptItem& item) {
+    if (g_script.empty() && !item.wait) {
+        g_queue.push_back(item.queued);
+    } else {
+        g_script.push_back(item);
     }
 }
 
@@ -128,12 +138,18 @@ int Startup() {
     // event of its own when the last window closes.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 0;
+    // The OpenGL library stays loaded for the whole run, so that windows coming and going do not
+    // load and unload the graphics driver each time. Without it windows are still made; the
+    // graphics module reports the failure when it creates its context.
+    g_glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
     g_sdlStarted = true;
     return 1;
 }
 
 void Shutdown() {
     if (!g_sdlStarted) return;
+    if (g_glLoaded) SDL_GL_UnloadLibrary();
+    g_glLoaded = false;
     SDL_Quit();
     g_sdlStarted = false;
 }
@@ -247,7 +263,7 @@ void Window::ScriptMessage(Msg msg, WParam wparam, LParam lparam) {
     if (sdl_) return;
     ScriptItem item;
     item.queued.message = Message{msg == Msg::kQuit ? nullptr : this, msg, wparam, lparam};
-    g_script.push_back(item);
+    Script(item);
 }
 
 void Window::ScriptFocus(bool active) {
@@ -255,7 +271,7 @@ void Window::ScriptFocus(bool active) {
     ScriptItem item;
     item.queued.message = Message{this, Msg::kActivate, active ? WParam{1} : WParam{0}, 0};
     item.queued.focus = active ? 1 : 0;
-    g_script.push_back(item);
+    Script(item);
 }
 
 void Window::ScriptWait() {
