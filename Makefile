@@ -30,8 +30,16 @@ $(RELEASE)/CMakeCache.txt:
 build: deps $(RELEASE)/CMakeCache.txt
 	cmake --build $(RELEASE) -j $(JOBS)
 
+# The placeholder asset set (data.pak and bgm/) goes into ASSETS_DIR.
+ASSETS_DIR ?= run
+
+assets: deps $(RELEASE)/CMakeCache.txt
+	cmake --build $(RELEASE) --target mkassets -j $(JOBS)
+	$(RELEASE)/tools/mkassets $(ASSETS_DIR)
+
 run: build
 	mkdir -p run
+	@if [ ! -f run/data.pak ]; then $(RELEASE)/tools/mkassets run; fi
 	cd run && ../$(RELEASE)/app/tarvost
 
 test: deps
