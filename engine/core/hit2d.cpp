@@ -71,24 +71,19 @@ int HitSegmentRect(const D3DXVECTOR2* a, const D3DXVECTOR2* b, const D3DXVECTOR2
 }
 
 int HitSegmentCircle(const D3DXVECTOR2* a, const D3DXVECTOR2* b, const D3DXVECTOR2* centre, float radius) {
-    const D3DXVECTOR2 along = *b - *a;
-    const D3DXVECTOR2 normal0(-along.y, along.x);
+    const D3DXVECTOR2 normal0(-(b->y - a->y), b->x - a->x);
     D3DXVECTOR2 n;
     D3DXVec2Normalize(&n, &normal0);
     const D3DXVECTOR2 rel = *centre - *a;
     const float s = D3DXVec2Dot(&rel, &n);  // signed distance from the segment's line
     if (radius < std::fabs(s)) return 0;
-    const float lengthSq = D3DXVec2LengthSq(&along);
-    if (lengthSq == 0.0f) {
-        // A segment of one point: its foot is the centre itself.
-        return *centre == *a ? 1 : 0;
-    }
-    // The foot of the perpendicular lies on the segment, ends included, exactly when its
-    // position along the segment is within [0, |b - a|^2]. This is the segment's bounding box
-    // test without the zero-width box of a horizontal or vertical segment, which a foot off by
-    // the last bit would miss.
-    const float u = D3DXVec2Dot(&rel, &along);
-    return 0.0f <= u && u <= lengthSq ? 1 : 0;
+    // The foot of the perpendicular must lie in the segment's closed bounding box; there is no
+    // end-point test, so a circle overlapping only an end beyond its foot does not hit.
+    const D3DXVECTOR2 foot = *centre - n * s;
+    return std::min(a->x, b->x) <= foot.x && foot.x <= std::max(a->x, b->x) &&
+                   std::min(a->y, b->y) <= foot.y && foot.y <= std::max(a->y, b->y)
+               ? 1
+               : 0;
 }
 
 int HitSegmentPolygon(const D3DXVECTOR2* a, const D3DXVECTOR2* b, const D3DXVECTOR2* polygon, int count) {
