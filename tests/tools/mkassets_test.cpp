@@ -17,6 +17,7 @@
 #include "engine/io/archive.h"
 #include "engine/io/file.h"
 #include "platform/fs.h"
+#include "platform/image.h"
 #include "support/support.h"
 
 extern char** environ;
@@ -207,6 +208,28 @@ TEST_F(AssetSetTest, ArchiveHoldsEveryImageLargeEnoughForItsCells) {
         }
     }
     EXPECT_EQ(images, 184);
+}
+
+// The texture loader's own decoder reads every image, and keyed sprites lose their background.
+TEST_F(AssetSetTest, EveryImageDecodesWithTheTextureLoadersDecoder) {
+    for (const Need& need : kImages) {
+        for (int i = need.first; i < need.first + need.count; ++i) {
+            const std::string name = Name(need, i);
+            const char* data = archive->GetData(name);
+            ASSERT_NE(data, nullptr) << name;
+            plat::image::Image image;
+            ASSERT_EQ(plat::image::DecodeBmp(data, static_cast<std::size_t>(archive->GetSize(name)), image), 1) << name;
+            EXPECT_GE(image.width, need.width) << name;
+            EXPECT_GE(image.height, need.height) << name;
+        }
+    }
+    plat::image::Image hero;
+    ASSERT_EQ(plat::image::DecodeBmp(archive->GetData("tarvost\\neutral00.bmp"),
+                                     static_cast<std::size_t>(archive->GetSize("tarvost\\neutral00.bmp")), hero),
+              1);
+    const std::size_t keyed = plat::image::ApplyColorKey(hero, 0xFF00FF00u);
+    EXPECT_GT(keyed, 0u) << "the corners around the figure are transparent";
+    EXPECT_LT(keyed, hero.pixels.size() / 2) << "the figure itself stays";
 }
 
 TEST_F(AssetSetTest, CursorStripHoldsWholeSquareCells) {
