@@ -205,7 +205,10 @@ WindowProc Window::SetProc(WindowProc proc) {
 
 int Window::SetFullScreen(bool fullScreen) {
     if (sdl_) {
-        return SDL_SetWindowFullscreen(sdl_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0 ? 1 : 0;
+        // The state is kept here: the system confirms a switch only later, through its events.
+        if (SDL_SetWindowFullscreen(sdl_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return 0;
+        fullScreen_ = fullScreen;
+        return 1;
     }
     if (fullScreen == fullScreen_) return 1;
     if (fullScreen) {
@@ -218,10 +221,7 @@ int Window::SetFullScreen(bool fullScreen) {
     return 1;
 }
 
-bool Window::IsFullScreen() const {
-    if (sdl_) return (SDL_GetWindowFlags(sdl_) & SDL_WINDOW_FULLSCREEN) != 0;
-    return fullScreen_;
-}
+bool Window::IsFullScreen() const { return fullScreen_; }
 
 Rect Window::GetClientRect() const {
     if (!sdl_) return rect_;

@@ -96,6 +96,7 @@ public:
     // Full screen covers the whole screen; leaving it gives the window its earlier rectangle back
     // where the system allows (callers that need a size set it again). 1 on success.
     int SetFullScreen(bool fullScreen);
+    // The mode last switched to.
     bool IsFullScreen() const;
 
     // The client area in screen coordinates.
