@@ -82,7 +82,7 @@ int ParseInt(const char* s, int base);
 
 // --- Files ---
 
-// 1 when the file opens for reading.
+// 1 when the file opens for reading (a folder is not a file).
 int FileExists(const std::string& path);
 // The length in bytes, 0 when it cannot be opened or measured.
 long GetDiskFileSize(const std::string& path);

@@ -310,6 +310,9 @@ TEST(FileTest, ExistsAndSize) {
     const std::string missing = (dir.Path() / "missing").string();
     EXPECT_EQ(0, FileExists(missing));
     EXPECT_EQ(0, GetDiskFileSize(missing));
+    // A folder is not a file, and has no size.
+    EXPECT_EQ(0, FileExists(dir.Path().string()));
+    EXPECT_EQ(0, GetDiskFileSize(dir.Path().string()));
 }
 
 TEST(FileTest, ReadAndPeekLines) {
