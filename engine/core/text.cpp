@@ -289,11 +289,12 @@ long GetDiskFileSize(const std::string& path) {
 int ReadLine(FILE* file, std::string& out) {
     out.clear();
     if (!file) return 0;
-    char piece[512];
-    while (std::fgets(piece, sizeof piece, file)) {
-        const size_t n = std::strlen(piece);
-        out.append(piece, n);
-        if (n > 0 && piece[n - 1] == '\n') break;
+    // Byte by byte rather than through a string buffer, so that a zero byte inside a damaged
+    // line is kept with the rest of the line instead of cutting it short.
+    int c;
+    while ((c = std::getc(file)) != EOF) {
+        out.push_back(static_cast<char>(c));
+        if (c == '\n') break;
     }
     return static_cast<int>(out.size());
 }

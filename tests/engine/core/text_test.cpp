@@ -340,6 +340,20 @@ TEST(FileTest, ReadAndPeekLines) {
     EXPECT_EQ(0, PeekLine(nullptr, line));
 }
 
+TEST(FileTest, ReadLineKeepsZeroBytesInsideALine) {
+    testsupport::TempDir dir;
+    const std::string content("ab\0cd\nnext\n", 11);
+    const std::string path = dir.Write("nul.txt", content).string();
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(nullptr, f);
+    std::string line;
+    EXPECT_EQ(6, ReadLine(f, line));
+    EXPECT_EQ(std::string("ab\0cd\n", 6), line);
+    EXPECT_EQ(5, ReadLine(f, line));
+    EXPECT_EQ("next\n", line);
+    std::fclose(f);
+}
+
 TEST(FileTest, WriteStringReportsTheLengthOrZero) {
     testsupport::TempDir dir;
     const std::string path = (dir.Path() / "out.txt").string();
