@@ -192,7 +192,9 @@ Window::~Window() {
 void Window::Show() {
     if (sdl_) {
         SDL_ShowWindow(sdl_);
-        if (SDL_GetWindowFlags(sdl_) & SDL_WINDOW_INPUT_FOCUS) SetFocus(this, true);
+        // A window that appears is the active one; the focus events that follow (which the system
+        // may send late, or not at all on a display without a window manager) tell any change.
+        SetFocus(this, true);
     }
     shown_ = true;
 }

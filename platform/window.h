@@ -86,6 +86,7 @@ public:
     SDL_Window* GetSdlWindow() const { return sdl_; }
     const std::string& GetTitle() const { return title_; }
 
+    // Shows the window, which becomes the active window.
     void Show();
     bool IsShown() const { return shown_; }
 
@@ -150,7 +151,8 @@ void PostQuitMessage(int exitCode);
 // Blocks until a message is waiting, taking none. On scripted windows a wait releases the next
 // part of the script; with nothing left to release it posts kQuit, so a script can never hang.
 void WaitMessage();
-// The window that has the input focus (null when none of ours has it).
+// The window that has the input focus (null when none of ours has it): the window last shown or
+// activated, until it loses the focus.
 Window* GetActiveWindow();
 
 // The default procedure: kSetCursor shows the arrow cursor; nothing else has a default action.

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <string>
 
 #include "app/frame_host.h"
@@ -217,6 +219,24 @@ TEST(ShellInstance, SecondInstanceExitsWithAFailureAndOneLine) {
     EXPECT_NE(status, 0);
     EXPECT_EQ(err, "Tarvost is already running.\n");
     EXPECT_EQ(GetMainWindow(), nullptr);
+}
+
+TEST(ShellInstance, WindowThatCannotBeMadeFailsTheStartWithOneLine) {
+    // A video driver that does not exist: SDL cannot start, so no window can be made.
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    testing::internal::CaptureStderr();
+    InstanceOptions options;
+    options.guardName = GuardName("nowindow");
+    const int status = WinMain(options);
+    const std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(err, "Tarvost: the window could not be created.\n");
+    EXPECT_EQ(GetInstanceFailure(), InstanceFailure::kNoWindow);
+    EXPECT_EQ(GetMainWindow(), nullptr);
+    // What was made is undone: the guard is free again.
+    InstanceLock lock;
+    EXPECT_EQ(lock.Acquire(GuardName("nowindow")), Result::kAcquired);
 }
 
 TEST(ShellInstance, GuardThatCannotBeMadeDoesNotStopTheStart) {

@@ -365,28 +365,31 @@ TEST_F(SdlWindow, EventsTranslateToMessages) {
 }
 
 TEST_F(SdlWindow, PumpTurnsPendingEventsIntoMessagesAndTracksFocus) {
+    EXPECT_EQ(pw::GetActiveWindow(), nullptr); // hidden
     window->Show();
+    EXPECT_EQ(pw::GetActiveWindow(), window.get());
+
     SDL_Event gained = WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     SDL_Event esc = Key(SDLK_ESCAPE);
     SDL_Event lost = WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-    ASSERT_EQ(SDL_PushEvent(&gained), 1);
+    ASSERT_EQ(SDL_PushEvent(&lost), 1);
     ASSERT_EQ(SDL_PushEvent(&esc), 1);
-
     pw::Message m;
     ASSERT_TRUE(pw::PeekMessage(&m));
     EXPECT_EQ(m.msg, Msg::kActivate);
-    EXPECT_EQ(pw::GetActiveWindow(), window.get());
+    EXPECT_EQ(m.wparam, 0u);
+    EXPECT_EQ(pw::GetActiveWindow(), nullptr);
     ASSERT_TRUE(pw::PeekMessage(&m));
     EXPECT_EQ(m.msg, Msg::kKeyDown);
     EXPECT_EQ(m.wparam, 27u);
     EXPECT_FALSE(pw::PeekMessage(&m));
 
-    ASSERT_EQ(SDL_PushEvent(&lost), 1);
+    ASSERT_EQ(SDL_PushEvent(&gained), 1);
     pw::WaitMessage(); // an event waits: returns at once and takes nothing
     ASSERT_TRUE(pw::PeekMessage(&m));
     EXPECT_EQ(m.msg, Msg::kActivate);
-    EXPECT_EQ(m.wparam, 0u);
-    EXPECT_EQ(pw::GetActiveWindow(), nullptr);
+    EXPECT_EQ(m.wparam, 1u);
+    EXPECT_EQ(pw::GetActiveWindow(), window.get());
 }
 
 TEST_F(SdlWindow, DispatchReachesTheProcedure) {
@@ -412,6 +415,11 @@ TEST_F(SdlWindow, SwitchesFullScreenAndMovesItsClientArea) {
     EXPECT_EQ(r.Height(), 480);
     EXPECT_EQ(r.left, 100);
     EXPECT_EQ(r.top, 50);
+}
+
+TEST_F(SdlWindow, RefusesAnEmptyClientArea) {
+    EXPECT_EQ(pw::Window::Create("x", 0, 480), nullptr);
+    EXPECT_EQ(pw::Window::Create("x", 640, 0), nullptr);
 }
 
 TEST_F(SdlWindow, CursorFollowsShowCursor) {
