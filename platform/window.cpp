@@ -100,8 +100,6 @@ void TakeSdlEvents() {
     }
 }
 
-void SetFocus(Window* window, bool focused);
-
 } // namespace
 
 // Access to the private members of Window for the module's own functions.
