@@ -1,0 +1,345 @@
+#include "engine/io/ogg_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "engine/io/ogg_encode.h"
+#include "platform/fs.h"
+#include "platform/media.h"
+#include "support/support.h"
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRate = 22050;
+constexpr int kAudible = 64;
+
+// Drives the test sink at a multiple of real time and keeps the left channel of all it mixed.
+struct Pump {
+    plat::audio::Device& dev;
+    double speed;
+    std::vector<int16_t> left;
+    Clock::time_point last = Clock::now();
+    double carry = 0.0;
+
+    void Step() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto now = Clock::now();
+        carry += std::chrono::duration<double>(now - last).count() * dev.GetRate() * speed;
+        last = now;
+        const auto n = static_cast<uint32_t>(carry);
+        carry -= n;
+        std::vector<int16_t> out;
+        dev.Advance(n, &out);
+        for (size_t i = 0; i < out.size(); i += 2) left.push_back(out[i]);
+    }
+    template <class Pred>
+    bool RunUntil(Pred done, double seconds) {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (Clock::now() > end) return false;
+            Step();
+        }
+        return true;
+    }
+    void RunFor(double seconds) {
+        RunUntil([] { return false; }, seconds);
+    }
+    int Audible() const {
+        int n = 0;
+        for (int16_t s : left) n += std::abs(s) > kAudible;
+        return n;
+    }
+    // Peak amplitude over frames [from, from + count) counted from the first audible frame.
+    int PeakFromStart(size_t from, size_t count) const {
+        size_t start = 0;
+        while (start < left.size() && std::abs(left[start]) <= kAudible) ++start;
+        int peak = 0;
+        for (size_t i = start + from; i < start + from + count && i < left.size(); ++i) peak = std::max(peak, std::abs(static_cast<int>(left[i])));
+        return peak;
+    }
+};
+
+class OggStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override { plat::fs::UseFolder(dir.Path().string()); }
+    void TearDown() override { plat::fs::UseWorkingDirectory(); }
+
+    // Writes an encoded file under bgm\ and returns its program name; reference gets the number
+    // of audible frames of one pass, decoded by the media decoder. With emptyEndPage the end page
+    // holds no packet and arrives alone in the stream's next read.
+    std::string Song(const char* file, double seconds, bool emptyEndPage = false, int* reference = nullptr,
+                     double amplitude = 0.5) {
+        const auto bytes = oggtest::Encode(oggtest::Tone(1, kRate, seconds, 440.0, amplitude), 1, kRate, emptyEndPage,
+                                           emptyEndPage ? COggStream::kReadBytes : 0);
+        EXPECT_FALSE(bytes.empty());
+        dir.Write(std::string("bgm/") + file, bytes);
+        if (reference != nullptr) {
+            plat::audio::Format format;
+            std::vector<unsigned char> pcm;
+            EXPECT_TRUE(plat::media::DecodeAudio(bytes.data(), bytes.size(), &format, &pcm));
+            int n = 0;
+            for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+                const int16_t s = static_cast<int16_t>(pcm[i] | (pcm[i + 1] << 8));
+                n += std::abs(s) > kAudible;
+            }
+            *reference = n;
+        }
+        return std::string("bgm\\") + file;
+    }
+
+    testsupport::TempDir dir;
+    std::unique_ptr<plat::audio::Device> dev = plat::audio::Device::OpenTest(kRate);
+};
+
+void ExpectNear(int actual, double expected, double tolerance, const char* what) {
+    EXPECT_GE(actual, expected * (1.0 - tolerance)) << what;
+    EXPECT_LE(actual, expected * (1.0 + tolerance)) << what;
+}
+
+} // namespace
+
+TEST_F(OggStreamTest, PlayedOnceStopsAfterOnePassAndStaysPlaying) {
+    int one = 0;
+    const std::string name = Song("once.ogg", 4.0, false, &one);   // longer than a block
+    COggStream s;
+    ASSERT_TRUE(s.Open(name.c_str()));
+    EXPECT_FALSE(s.IsPlaying());
+    ASSERT_TRUE(s.SetLoops(0));
+    ASSERT_TRUE(s.Play());
+    EXPECT_TRUE(s.IsPlaying());   // at once, before the thread has woken
+    Pump pump{*dev, 4.0, {}};
+    EXPECT_TRUE(pump.RunUntil([&] { return pump.Audible() >= one * 0.97; }, 20.0));
+    pump.RunFor(0.8);             // many wake-ups: nothing more is decoded
+    ExpectNear(pump.Audible(), one, 0.03, "one pass");
+    EXPECT_TRUE(s.IsPlaying());
+    ASSERT_TRUE(s.Stop());
+    EXPECT_FALSE(s.IsPlaying());
+    EXPECT_TRUE(s.Close());
+}
+
+TEST_F(OggStreamTest, AnEndPageThatDecodesToNothingStillEndsAPlayOnce) {
+    int one = 0;
+    const std::string name = Song("emptyend.ogg", 0.6, true, &one);
+    COggStream s;
+    ASSERT_TRUE(s.Open(name.c_str()));
+    s.SetLoops(0);
+    s.Play();
+    Pump pump{*dev, 4.0, {}};
+    EXPECT_TRUE(pump.RunUntil([&] { return pump.Audible() >= one * 0.97; }, 20.0));
+    pump.RunFor(1.0);
+    ExpectNear(pump.Audible(), one, 0.03, "no second pass");
+    EXPECT_TRUE(s.IsPlaying());
+}
+
+TEST_F(OggStreamTest, LoopingPlaysOnePassPerCountAndThenStops) {
+    int one = 0;
+    const std::string name = Song("loop.ogg", 0.6, false, &one);
+    for (int count : {1, 2}) {
+        COggStream s;
+        ASSERT_TRUE(s.Open(name.c_str()));
+        ASSERT_TRUE(s.SetLoops(count));
+        s.Play();
+        Pump pump{*dev, 4.0, {}};
+        const double passes = count + 1;
+        EXPECT_TRUE(pump.RunUntil([&] { return pump.Audible() >= one * passes * 0.97; }, 30.0)) << count;
+        pump.RunFor(0.8);
+        ExpectNear(pump.Audible(), one * passes, 0.04, "passes");
+        EXPECT_TRUE(s.IsPlaying());
+    }
+}
+
+TEST_F(OggStreamTest, TheSilenceBeforeALoopFallsAfterTheLastPiece) {
+    int one = 0;
+    const std::string name = Song("gap.ogg", 1.2, false, &one);
+    COggStream s;
+    ASSERT_TRUE(s.Open(name.c_str()));
+    s.SetLoops(1);
+    s.Play();
+    Pump pump{*dev, 1.0, {}};   // real time, so decoding stays ahead of the sink inside a pass
+    EXPECT_TRUE(pump.RunUntil([&] { return pump.Audible() >= one * 2 * 0.97; }, 30.0));
+    // The longest silent run between the first and the last audible frame is the loop's gap.
+    const auto& v = pump.left;
+    size_t first = 0;
+    while (first < v.size() && std::abs(v[first]) <= kAudible) ++first;
+    size_t last = v.size();
+    while (last > first && std::abs(v[last - 1]) <= kAudible) --last;
+    size_t gapStart = first;
+    size_t gapLength = 0;
+    for (size_t i = first; i < last;) {
+        if (std::abs(v[i]) > kAudible) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < last && std::abs(v[j]) <= kAudible) ++j;
+        if (j - i > gapLength) {
+            gapLength = j - i;
+            gapStart = i;
+        }
+        i = j;
+    }
+    EXPECT_GT(gapLength, static_cast<size_t>(kRate / 50));   // well over any quiet spot of the tone
+    int before = 0;
+    for (size_t i = first; i < gapStart; ++i) before += std::abs(v[i]) > kAudible;
+    ExpectNear(before, one, 0.03, "the whole first pass precedes the gap");
+}
+
+TEST_F(OggStreamTest, StopThenPlayResumesWithoutRestartingOrSkipping) {
+    int one = 0;
+    const std::string name = Song("resume.ogg", 4.0, false, &one);
+    COggStream s;
+    ASSERT_TRUE(s.Open(name.c_str()));
+    s.SetLoops(0);
+    s.Play();
+    Pump pump{*dev, 4.0, {}};
+    EXPECT_TRUE(pump.RunUntil([&] { return pump.Audible() > 0; }, 20.0));
+    s.Stop();
+    pump.RunFor(1.0);                      // what was queued plays out, nothing more is decoded
+    const int paused = pump.Audible();
+    EXPECT_LT(paused, one * 0.9);
+    pump.RunFor(0.5);
+    EXPECT_EQ(pump.Audible(), paused);
+    s.Play();
+    EXPECT_TRUE(pump.RunUntil([&] { return pump.Audible() >= one * 0.97; }, 20.0));
+    pump.RunFor(0.8);
+    ExpectNear(pump.Audible(), one, 0.03, "one pass in two parts");
+}
+
+TEST_F(OggStreamTest, VolumeLoopAndFadeValuesOutsideTheirRangesAreRefused) {
+    COggStream s;
+    EXPECT_EQ(s.GetVolume(), 1.0f);
+    struct VolumeCase { float v; bool ok; };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const VolumeCase& c : {VolumeCase{1.5f, false}, VolumeCase{1.0001f, false}, VolumeCase{nan, false},
+                                VolumeCase{1.0f, true}, VolumeCase{0.25f, true}, VolumeCase{0.0f, true}}) {
+        const float before = s.GetVolume();
+        EXPECT_EQ(s.SetVolume(c.v), c.ok) << c.v;
+        EXPECT_EQ(s.GetVolume(), c.ok ? c.v : before) << c.v;
+    }
+    EXPECT_FALSE(s.SetLoops(-1));
+    EXPECT_TRUE(s.SetLoops(0));
+    EXPECT_TRUE(s.SetLoops(0x7fffffff));
+
+    struct FadeCase { float from; float to; int ms; bool ok; };
+    s.SetVolume(0.5f);
+    for (const FadeCase& c : {FadeCase{-0.1f, 0.0f, 10, false}, FadeCase{1.1f, 0.0f, 10, false},
+                              FadeCase{0.0f, -0.1f, 10, false}, FadeCase{0.0f, 1.1f, 10, false},
+                              FadeCase{0.0f, 1.0f, -1, false}, FadeCase{nan, 0.0f, 10, false},
+                              FadeCase{0.0f, nan, 10, false}}) {
+        EXPECT_EQ(s.Fade(c.from, c.to, c.ms), c.ok) << c.from << " " << c.to << " " << c.ms;
+        EXPECT_EQ(s.GetVolume(), 0.5f);
+    }
+    EXPECT_TRUE(s.Fade(1.0f, 0.0f, 2000));
+    EXPECT_EQ(s.GetVolume(), 1.0f);         // starts at the ramp's first value
+    EXPECT_TRUE(s.Fade(0.3f, 0.7f, 0));     // nothing to ramp over: the end value at once
+    EXPECT_EQ(s.GetVolume(), 0.7f);
+}
+
+TEST_F(OggStreamTest, AFadeRampsTheDecodedSamples) {
+    const std::string name = Song("fade.ogg", 2.0);
+    COggStream s;
+    ASSERT_TRUE(s.Open(name.c_str()));
+    ASSERT_TRUE(s.Fade(1.0f, 0.0f, 1000));  // over one second of decoded audio
+    s.SetLoops(0);
+    s.Play();
+    Pump pump{*dev, 4.0, {}};
+    EXPECT_TRUE(pump.RunUntil([&] { return pump.left.size() > static_cast<size_t>(kRate) * 4; }, 20.0));
+    const double full = 0.5 * 32767;
+    const size_t window = kRate / 50;
+    for (double at : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+        const double expected = full * (1.0 - at);
+        const int peak = pump.PeakFromStart(static_cast<size_t>(at * kRate), window);
+        EXPECT_NEAR(peak, expected, full * 0.08) << at;
+    }
+    EXPECT_LT(pump.PeakFromStart(static_cast<size_t>(1.05 * kRate), kRate / 2), kAudible * 4);
+    EXPECT_EQ(s.GetVolume(), 0.0f);
+}
+
+TEST_F(OggStreamTest, AZeroLengthFadeSetsTheVolumeAtOnce) {
+    const std::string name = Song("flat.ogg", 1.0);
+    COggStream s;
+    ASSERT_TRUE(s.Open(name.c_str()));
+    ASSERT_TRUE(s.Fade(0.25f, 0.25f, 0));
+    s.SetLoops(0);
+    s.Play();
+    Pump pump{*dev, 4.0, {}};
+    EXPECT_TRUE(pump.RunUntil([&] { return pump.left.size() > static_cast<size_t>(kRate) * 2; }, 20.0));
+    const double quarter = 0.25 * 0.5 * 32767;
+    EXPECT_NEAR(pump.PeakFromStart(kRate / 10, kRate / 2), quarter, quarter * 0.1);
+    EXPECT_EQ(s.GetVolume(), 0.25f);
+}
+
+TEST_F(OggStreamTest, CloseWhilePlayingReturnsPromptlyWhateverTheThreadIsWaitingFor) {
+    const std::string longSong = Song("long.ogg", 8.0);
+    const std::string shortSong = Song("short.ogg", 0.4);
+    struct Case { const char* what; std::string name; int loops; };
+    // A stalled sink: the thread first fills every block and then waits for a free one; with the
+    // short song played once it waits for the device to drain after the last piece.
+    for (const Case& c : {Case{"waiting for a block", longSong, 0x7fffffff}, Case{"draining", shortSong, 0}}) {
+        COggStream s;
+        ASSERT_TRUE(s.Open(c.name.c_str())) << c.what;
+        s.SetLoops(c.loops);
+        s.Play();
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        const auto start = Clock::now();
+        EXPECT_TRUE(s.Close()) << c.what;
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(1)) << c.what;
+        EXPECT_FALSE(s.IsPlaying()) << c.what;
+    }
+}
+
+TEST_F(OggStreamTest, CloseWhileTheSinkRunsAndReopen) {
+    const std::string name = Song("again.ogg", 0.8);
+    dev.reset();
+    auto live = plat::audio::Device::OpenNull(kRate);
+    COggStream s;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(s.Open(name.c_str())) << round;
+        EXPECT_FALSE(s.Open(name.c_str())) << round;   // already open
+        s.SetLoops(0x7fffffff);
+        s.Play();
+        EXPECT_FALSE(s.Open(name.c_str())) << round;   // playing
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        s.SetVolume(0.5f);
+        s.Fade(0.5f, 0.1f, 100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(s.Close()) << round;
+    }
+}
+
+TEST_F(OggStreamTest, OpenFailsOnMissingAndNonOggFiles) {
+    const auto good = oggtest::Encode(oggtest::Tone(1, kRate, 0.5), 1, kRate);
+    ASSERT_GT(good.size(), 200u);
+    dir.Write("bgm/text.ogg", std::string("this is not an ogg file at all"));
+    dir.Write("bgm/empty.ogg", std::string());
+    dir.Write("bgm/headers_cut.ogg", std::vector<unsigned char>(good.begin(), good.begin() + 200));
+    std::vector<unsigned char> notVorbis(good);
+    notVorbis[28 + 1] = 'X';   // the identification packet's "vorbis" signature
+    dir.Write("bgm/not_vorbis.ogg", notVorbis);
+    dir.Write("bgm/folder.ogg/x", std::string("x"));
+    for (const char* name : {"bgm\\missing.ogg", "bgm\\text.ogg", "bgm\\empty.ogg", "bgm\\headers_cut.ogg",
+                             "bgm\\not_vorbis.ogg", "bgm\\folder.ogg"}) {
+        COggStream s;
+        EXPECT_FALSE(s.Open(name)) << name;
+        EXPECT_TRUE(s.Close()) << name;
+    }
+    COggStream s;
+    EXPECT_FALSE(s.Open(nullptr));
+}
+
+TEST(OggStreamNoDevice, WithoutASoundOutputNothingOpens) {
+    ASSERT_EQ(plat::audio::GetOutput(), nullptr);
+    COggStream s;
+    EXPECT_FALSE(s.HasDevice());
+    EXPECT_FALSE(s.Open("bgm\\frontier.ogg"));
+    EXPECT_FALSE(s.Close());
+    EXPECT_EQ(s.DecodeBuffer(), -1);
+}
