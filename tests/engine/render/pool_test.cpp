@@ -1,0 +1,184 @@
+// The fixed-block pools behind the primitives' allocation: block order, last-in first-out reuse,
+// heap fallback past the blocks and for other sizes, alignment, and null (never an exception) when
+// the heap is exhausted too.
+#include "engine/render/pool.h"
+#include "engine/render/prim_geometry.h"
+#include "engine/render/prim_sprite.h"
+#include "engine/render/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+// This executable's heap: plain malloc and free, with a switch that makes the non-throwing
+// allocation fail (and the throwing one throw), so the tests can run a pool dry with no heap behind it.
+namespace {
+std::atomic<bool> g_heapExhausted{false};
+std::atomic<int> g_nothrowCalls{0};
+} // namespace
+
+void* operator new(std::size_t n) {
+    if (g_heapExhausted) throw std::bad_alloc();
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return ::operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    ++g_nothrowCalls;
+    if (g_heapExhausted) return nullptr;
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return ::operator new(n, std::nothrow); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+struct HeapExhausted {
+    HeapExhausted() { g_heapExhausted = true; }
+    ~HeapExhausted() { g_heapExhausted = false; }
+};
+
+using SmallPool = CPool<40, 32>;
+
+// Pools are large objects; the tests make theirs on the heap.
+std::unique_ptr<SmallPool> MakePool() { return std::make_unique<SmallPool>(); }
+
+TEST(Pool, HandsOutItsBlocksInBlockOrderThenFallsBackToTheHeap) {
+    auto pool = MakePool();
+    std::vector<void*> blocks;
+    for (int i = 0; i < 32; ++i) {
+        void* p = pool->Alloc(40);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(pool->Owns(p)) << "block " << i;
+        if (i > 0) {
+            EXPECT_GT(reinterpret_cast<uintptr_t>(p), reinterpret_cast<uintptr_t>(blocks.back()));
+        }
+        blocks.push_back(p);
+    }
+    EXPECT_EQ(pool->FreeCount(), 0);
+
+    // The 33rd live allocation comes from the heap and goes back there.
+    const int heapCalls = g_nothrowCalls;
+    void* extra = pool->Alloc(40);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_FALSE(pool->Owns(extra));
+    EXPECT_EQ(g_nothrowCalls, heapCalls + 1);
+    pool->Free(extra, 40);
+    EXPECT_EQ(pool->FreeCount(), 0);
+
+    for (void* p : blocks) pool->Free(p, 40);
+    EXPECT_EQ(pool->FreeCount(), 32);
+    // Still exactly its 32 blocks, no more.
+    int owned = 0;
+    std::vector<void*> again;
+    for (int i = 0; i < 33; ++i) {
+        again.push_back(pool->Alloc(40));
+        owned += pool->Owns(again.back()) ? 1 : 0;
+    }
+    EXPECT_EQ(owned, 32);
+    for (void* p : again) pool->Free(p, 40);
+}
+
+TEST(Pool, FreedBlocksComeBackLastInFirstOut) {
+    auto pool = MakePool();
+    void* a = pool->Alloc(40);
+    void* b = pool->Alloc(40);
+    pool->Free(a, 40);
+    pool->Free(b, 40);
+    EXPECT_EQ(pool->Alloc(40), b);
+    EXPECT_EQ(pool->Alloc(40), a);
+    pool->Free(a, 40);
+    pool->Free(b, 40);
+}
+
+TEST(Pool, OtherSizesAlwaysUseTheHeap) {
+    auto pool = MakePool();
+    for (std::size_t size : {std::size_t{1}, std::size_t{39}, std::size_t{41}, std::size_t{4096}}) {
+        void* p = pool->Alloc(size);
+        ASSERT_NE(p, nullptr);
+        EXPECT_FALSE(pool->Owns(p)) << size;
+        EXPECT_EQ(pool->FreeCount(), 32) << size;
+        pool->Free(p, size);
+    }
+    // A block given back with the wrong size would go to the heap; the right size keeps the list.
+    void* block = pool->Alloc(40);
+    EXPECT_TRUE(pool->Owns(block));
+    pool->Free(block, 40);
+    EXPECT_EQ(pool->FreeCount(), 32);
+}
+
+TEST(Pool, BlocksAreAlignedForAnyObject) {
+    CPool<20, 8>* odd = new CPool<20, 8>;
+    std::vector<void*> blocks;
+    for (int i = 0; i < 8; ++i) {
+        blocks.push_back(odd->Alloc(20));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks.back()) % alignof(std::max_align_t), 0u) << i;
+    }
+    for (void* p : blocks) odd->Free(p, 20);
+    delete odd;
+}
+
+TEST(Pool, AnEmptyPoolWithNoHeapGivesNull) {
+    auto pool = MakePool();
+    std::vector<void*> blocks;
+    for (int i = 0; i < 32; ++i) blocks.push_back(pool->Alloc(40));
+    {
+        HeapExhausted exhausted;
+        EXPECT_EQ(pool->Alloc(40), nullptr);
+        EXPECT_EQ(pool->Alloc(8), nullptr);
+        // A free block is still handed out without the heap.
+        pool->Free(blocks.back(), 40);
+        EXPECT_EQ(pool->Alloc(40), blocks.back());
+    }
+    pool->Free(nullptr, 40); // ignored
+    for (void* p : blocks) pool->Free(p, 40);
+    EXPECT_EQ(pool->FreeCount(), 32);
+}
+
+TEST(Pool, PrimitiveClassesAllocateFromTheirOwnPools) {
+    EXPECT_EQ(CLine2D::PoolFreeCount(), 32);
+    EXPECT_EQ(CSprite2D::PoolFreeCount(), 256);
+    EXPECT_EQ(CFont2D::PoolFreeCount(), 32);
+    CLine2D* line = new CLine2D;
+    CSprite2D* sprite = new CSprite2D;
+    EXPECT_EQ(CLine2D::PoolFreeCount(), 31);
+    EXPECT_EQ(CSprite2D::PoolFreeCount(), 255);
+    // Deleting through the interface returns the block to the class's pool.
+    IPrimitive* asPrimitive = line;
+    delete asPrimitive;
+    delete sprite;
+    EXPECT_EQ(CLine2D::PoolFreeCount(), 32);
+    EXPECT_EQ(CSprite2D::PoolFreeCount(), 256);
+}
+
+TEST(Pool, FactoriesGiveNullAndQueueNothingWhenNoMemoryIsLeft) {
+    CScene* scene = GetScene();
+    scene->Reset();
+    std::vector<CLine2D*> lines;
+    for (int i = 0; i < 32; ++i) lines.push_back(scene->CreateLine2D(0.5f));
+    EXPECT_EQ(CLine2D::PoolFreeCount(), 0);
+    EXPECT_EQ(scene->GetQueueCount(), 32);
+    {
+        HeapExhausted exhausted;
+        EXPECT_EQ(scene->CreateLine2D(0.5f), nullptr);
+        EXPECT_EQ(new CLine2D, nullptr);
+    }
+    EXPECT_EQ(scene->GetQueueCount(), 32);
+    // With the heap back the pool's fallback works again, and Reset returns everything.
+    CLine2D* fromHeap = scene->CreateLine2D(0.5f);
+    ASSERT_NE(fromHeap, nullptr);
+    EXPECT_EQ(scene->GetQueueCount(), 33);
+    scene->Reset();
+    EXPECT_EQ(scene->GetQueueCount(), 0);
+    EXPECT_EQ(CLine2D::PoolFreeCount(), 32);
+}
+
+} // namespace
