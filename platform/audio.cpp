@@ -683,6 +683,29 @@ Device* GetOutput() {
     return Outputs().empty() ? nullptr : Outputs().back();
 }
 
+namespace {
+
+DeviceFactory& Factory() {
+    static DeviceFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void SetDeviceFactory(DeviceFactory factory) {
+    std::lock_guard<std::mutex> lock(OutputMutex());
+    Factory() = std::move(factory);
+}
+
+std::unique_ptr<Device> CreateDevice() {
+    DeviceFactory factory;
+    {
+        std::lock_guard<std::mutex> lock(OutputMutex());
+        factory = Factory();
+    }
+    return factory ? factory() : Device::Open();
+}
+
 // ---- WAV data -----------------------------------------------------------------------------------
 
 namespace {

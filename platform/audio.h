@@ -251,6 +251,12 @@ private:
 // The process's sound output: the most recently opened device that still exists, or null.
 Device* GetOutput();
 
+// The sound object of the program's start-up: the factory's device when a factory is set (tests
+// route it to a test sink), else Device::Open (the audio device, or the null sink without one).
+using DeviceFactory = std::function<std::unique_ptr<Device>()>;
+void SetDeviceFactory(DeviceFactory factory);
+std::unique_ptr<Device> CreateDevice();
+
 // ---- WAV data -----------------------------------------------------------------------------------
 
 struct WaveData {

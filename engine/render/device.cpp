@@ -75,6 +75,7 @@ void CDevice::Clear() {
     presentWindow = gfx::PresentParams{};
     colorKeyFormat = Format::Unknown;
     fontFormat = Format::Unknown;
+    sound.reset();
 }
 
 int CDevice::Init(const CDeviceMode& mode) {
@@ -154,14 +155,21 @@ int CDevice::Init(const CDeviceMode& mode) {
     }
     windowed = windowed == 1 ? 1 : 0;
 
-    // 10. Default states. The sound object is created here, after the graphics device.
+    // 10. Default states. The sound object is created here, after the graphics device; a machine
+    // without a sound card gets the null sink, so this fails only if no mixer can be made at all.
     SetDefaultStates();
+    sound = plat::audio::CreateDevice();
+    if (!sound) {
+        Term();
+        return 0;
+    }
     return 1;
 }
 
 void CDevice::Term() {
     if (!initialised) return;
     // The sound object is released here, before the graphics device.
+    sound.reset();
     device.reset();
     system.reset();
     plat::clock::EndPeriod(static_cast<uint32_t>(timerPeriod));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/audio.h"
 #include "platform/gfx.h"
 
 namespace plat::window {
@@ -52,6 +53,8 @@ public:
     plat::gfx::Device* GetD3DDevice() const { return device.get(); }
     plat::gfx::Format GetColorKeyFormat() const { return colorKeyFormat; }
     plat::gfx::Format GetFontFormat() const { return fontFormat; }
+    // The sound object (the mixer every sound plays through); null unless initialised.
+    plat::audio::Device* GetDirectSound() const { return sound.get(); }
     // The presentation settings of each mode, as Init made them.
     const plat::gfx::PresentParams& GetFullScreenParams() const { return presentFull; }
     const plat::gfx::PresentParams& GetWindowParams() const { return presentWindow; }
@@ -76,6 +79,7 @@ private:
     plat::gfx::Format fontFormat;
     // The sound object the sound manager plays through lives beside the graphics device: it is
     // created at the end of Init and released first in Term.
+    std::unique_ptr<plat::audio::Device> sound;
 };
 
 CDevice* GetDevice();
