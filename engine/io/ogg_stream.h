@@ -55,11 +55,8 @@ public:
     // piece, if any, queued, the device drained and the file rewound); -1 = nothing queued.
     int DecodeBuffer();
 
-private:
-    enum State { kPlaying = 0, kStopped = 1, kClosed = 2 };
-
     // A counting semaphore that never counts above its maximum and whose waiters can be woken
-    // for good (to end the thread).
+    // for good (to end the thread): the free-block count.
     class Semaphore {
     public:
         explicit Semaphore(int count) : count_(count), max_(count) {}
@@ -78,6 +75,9 @@ private:
         int max_;
         bool interrupted_ = false;
     };
+
+private:
+    enum State { kPlaying = 0, kStopped = 1, kClosed = 2 };
 
     void StreamThread();
     void WaveOutProc(plat::audio::WaveMessage message);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -277,6 +278,38 @@ TEST_F(OggStreamTest, AZeroLengthFadeSetsTheVolumeAtOnce) {
     EXPECT_EQ(s.GetVolume(), 0.25f);
 }
 
+TEST_F(OggStreamTest, SamplesBeyondFullScaleSaturateInsteadOfWrapping) {
+    // A full-scale square wave decodes with overshoot past full scale at every edge.
+    std::vector<float> square(static_cast<size_t>(kRate));
+    for (size_t i = 0; i < square.size(); ++i) square[i] = (i / 110) % 2 ? -1.0f : 1.0f;
+    dir.Write("bgm/square.ogg", oggtest::Encode(square, 1, kRate));
+    for (float volume : {1.0f, -2.0f}) {   // a negative volume is accepted and doubles the size
+        COggStream s;
+        ASSERT_TRUE(s.Open("bgm\\square.ogg"));
+        ASSERT_TRUE(s.SetVolume(volume));
+        s.SetLoops(0);
+        s.Play();
+        Pump pump{*dev, 4.0, {}};
+        EXPECT_TRUE(pump.RunUntil([&] { return pump.Audible() > kRate * 3 / 4; }, 20.0)) << volume;
+        const auto& v = pump.left;
+        int spikes = 0;
+        int top = 0;
+        int bottom = 0;
+        for (size_t i = 1; i + 1 < v.size(); ++i) {
+            // A wrapped sample is a lone extreme of the wrong sign inside a plateau.
+            if ((v[i - 1] > 16000 && v[i] < -16000 && v[i + 1] > 16000) ||
+                (v[i - 1] < -16000 && v[i] > 16000 && v[i + 1] < -16000)) {
+                ++spikes;
+            }
+            top += v[i] == 32767;
+            bottom += v[i] == -32768 || v[i] == -32767;
+        }
+        EXPECT_EQ(spikes, 0) << volume;
+        EXPECT_GT(top, 0) << volume;
+        EXPECT_GT(bottom, 0) << volume;
+    }
+}
+
 TEST_F(OggStreamTest, CloseWhilePlayingReturnsPromptlyWhateverTheThreadIsWaitingFor) {
     const std::string longSong = Song("long.ogg", 8.0);
     const std::string shortSong = Song("short.ogg", 0.4);
@@ -342,4 +375,27 @@ TEST(OggStreamNoDevice, WithoutASoundOutputNothingOpens) {
     EXPECT_FALSE(s.Open("bgm\\frontier.ogg"));
     EXPECT_FALSE(s.Close());
     EXPECT_EQ(s.DecodeBuffer(), -1);
+}
+
+TEST(OggStreamSemaphore, CountsNoHigherThanItsMaximumAndWakesForClose) {
+    COggStream::Semaphore sem(COggStream::kBlockCount);
+    for (int i = 0; i < 10; ++i) sem.Release();   // more releases than blocks
+    EXPECT_EQ(sem.Count(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(sem.Wait());
+    EXPECT_EQ(sem.Count(), 0);
+    sem.Release();
+    EXPECT_TRUE(sem.Wait());
+
+    // A waiter with nothing to take is woken by Interrupt, and takes nothing.
+    std::atomic<int> result{-1};
+    std::thread waiter([&] { result = sem.Wait() ? 1 : 0; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(result.load(), -1);
+    sem.Interrupt();
+    waiter.join();
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_FALSE(sem.Wait());                     // stays interrupted
+    sem.Restore();
+    EXPECT_EQ(sem.Count(), 4);
+    EXPECT_TRUE(sem.Wait());
 }
