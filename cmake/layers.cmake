@@ -22,13 +22,15 @@ function(tarvost_tests dir)
     get_filename_component(base ${src} NAME_WE)
     string(REPLACE "/" "_" prefix ${dir})
     set(exe ${prefix}_${base})
-    add_executable(${exe} ${src} ${fixtures})
+    add_executable(${exe} ${src} ${fixtures} ${CMAKE_SOURCE_DIR}/tests/support/sanitizer_defaults.cpp)
     target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    target_compile_definitions(${exe} PRIVATE
+      TARVOST_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARVOST_BINARY_DIR="${CMAKE_BINARY_DIR}")
     target_link_libraries(${exe} PRIVATE ${ARGN} tests_support GTest::gtest GTest::gmock)
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "${TARVOST_TEST_ENV}" TIMEOUT 300)
+      PROPERTIES TIMEOUT 300)
   endforeach()
 endfunction()

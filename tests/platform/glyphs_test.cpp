@@ -9,10 +9,6 @@
 #include <string>
 #include <unistd.h>
 
-// The font configuration library keeps what it parsed from its configuration files until the
-// process ends; that is not a leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
-
 namespace {
 
 using plat::glyphs::CodeToUnicode;

@@ -27,8 +27,7 @@ namespace {
 namespace fsys = std::filesystem;
 
 std::string ToolPath() {
-    const char* bin = std::getenv("TARVOST_BINARY_DIR");
-    return std::string(bin ? bin : "..") + "/tools/mkassets";
+    return std::string(TARVOST_BINARY_DIR) + "/tools/mkassets";
 }
 
 // Runs the tool with the arguments and returns its exit status (-1 when it did not run).

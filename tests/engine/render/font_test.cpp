@@ -16,10 +16,6 @@
 #include <string>
 #include <vector>
 
-// The font configuration library keeps what it parsed from its configuration files until the
-// process ends; that is not a leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
-
 namespace {
 
 namespace gfx = plat::gfx;
