@@ -2,6 +2,7 @@
 
 #include "engine/io/input.h"
 #include "engine/render/device.h"
+#include "engine/render/scene.h"
 #include "platform/window.h"
 
 namespace {
@@ -16,11 +17,11 @@ void CAppFrameHost::DeviceBegin() {
     if (CDevice* device = StartedDevice()) device->Begin();
 }
 
-void CAppFrameHost::SceneBegin() {}
+void CAppFrameHost::SceneBegin() { GetScene()->Begin(); }
 
 void CAppFrameHost::InputPoll() { GetInput()->Poll(); }
 
-void CAppFrameHost::SceneRender() {}
+void CAppFrameHost::SceneRender() { GetScene()->Render(); }
 
 void CAppFrameHost::DevicePresent() {
     if (CDevice* device = StartedDevice()) device->Present();
