@@ -264,6 +264,23 @@ TEST_F(OggStreamTest, AFadeRampsTheDecodedSamples) {
     EXPECT_EQ(s.GetVolume(), 0.0f);
 }
 
+TEST_F(OggStreamTest, AFadeEndsAtTheFirstWakeUpAfterItsTimeEvenWithNothingDecoded) {
+    int one = 0;
+    const std::string name = Song("ended.ogg", 0.3, false, &one);
+    COggStream s;
+    ASSERT_TRUE(s.Open(name.c_str()));
+    s.SetLoops(0);
+    s.Play();
+    Pump pump{*dev, 4.0, {}};
+    EXPECT_TRUE(pump.RunUntil([&] { return pump.Audible() >= one * 0.97; }, 20.0));
+    pump.RunFor(0.3);                       // the single pass is over: nothing is decoded any more
+    ASSERT_TRUE(s.Fade(1.0f, 0.5f, 1000));
+    EXPECT_EQ(s.GetVolume(), 1.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(s.GetVolume(), 1.0f);         // no decoded audio: the ramp has not moved
+    EXPECT_TRUE(pump.RunUntil([&] { return s.GetVolume() == 0.5f; }, 4.0));
+}
+
 TEST_F(OggStreamTest, AZeroLengthFadeSetsTheVolumeAtOnce) {
     const std::string name = Song("flat.ogg", 1.0);
     COggStream s;
