@@ -1,0 +1,338 @@
+#include "engine/render/sprite_gx.h"
+
+#include <cmath>
+#include <new>
+
+#include "engine/core/interpolate.h"
+#include "engine/render/prim_geometry.h"
+#include "engine/render/scene.h"
+#include "engine/render/texture.h"
+
+namespace {
+
+constexpr int kSpritePriority = 0;
+// One unit in the last place of a float just below 1: each trail copy queues this much further
+// back than the one before it.
+constexpr float kTrailDepthStep = 1.1920929e-7f;
+
+int AlphaOf(const CColor& c) { return static_cast<int>(c.color >> 24); }
+
+CColor WithAlpha(const CColor& c, int alpha) {
+    return CColor((c.color & 0x00FFFFFFu) | (static_cast<uint32_t>(alpha & 0xFF) << 24));
+}
+
+} // namespace
+
+CSpriteGx::CSpriteGx() { Clear(); }
+
+CSpriteGx::~CSpriteGx() {
+    Release();
+    // A sprite that was never created may still hold a texture or trail copies given to it;
+    // they are given back here, so nothing outlives the sprite.
+    TruncateTrail(0);
+    GetTextureManager()->Release(texture_);
+    texture_ = nullptr;
+}
+
+void CSpriteGx::Clear() {
+    created_ = 0;
+    space_ = 0;
+    depth_ = 0.0f;
+    x_ = y_ = 0.0f;
+    width_ = height_ = 0.0f;
+    z_ = 0.0f;
+    color_ = CColor(255, 255, 255, 255);
+    blend_ = 0;
+    texture_ = nullptr;
+    source_ = CRect();
+    center_ = CSize();
+    flipX_ = flipY_ = 0;
+    trans_.Clear();
+    visible_ = 0;
+    transType_ = 0;
+    transCounter_ = 0;
+    transLength_ = 30;
+    transDirection_ = 0;
+    strips_ = 8;
+    trailGrowing_ = 0;
+    trailRate_ = 1.0f;
+    trailCount_ = 0;
+    trailAccumulator_ = 0.0f;
+    trail_.clear();
+}
+
+int CSpriteGx::Create() {
+    created_ = 1;
+    GetTaskManager()->Register(this, kSpritePriority);
+    return 1;
+}
+
+void CSpriteGx::Release() {
+    if (!created_) return;
+    GetTaskManager()->Unregister(this);
+    TruncateTrail(0);
+    GetTextureManager()->Release(texture_);
+    texture_ = nullptr;
+    Clear();
+}
+
+void CSpriteGx::TruncateTrail(size_t n) {
+    while (trail_.size() > n) {
+        CSpriteGx* copy = trail_.back();
+        trail_.pop_back();
+        delete copy;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texture and source
+
+void CSpriteGx::SetTexture(ITexture* texture) {
+    if (texture == texture_) return;
+    CTextureManager* textures = GetTextureManager();
+    if (texture_) {
+        textures->Release(texture_);
+        texture_ = texture;
+        if (texture_) textures->AddRef(texture_);
+        return;
+    }
+    textures->AddRef(texture);
+    texture_ = texture;
+    if (source_.IsEmpty()) source_.Set(0, 0, texture->GetWidth(), texture->GetHeight());
+}
+
+void CSpriteGx::LoadTexture(const std::string& name) {
+    CTextureManager* textures = GetTextureManager();
+    if (texture_) {
+        textures->Release(texture_);
+        texture_ = name.empty() ? nullptr : textures->Load(name);
+        return;
+    }
+    if (name.empty()) return;
+    texture_ = textures->Load(name);
+    if (texture_ && source_.IsEmpty()) source_.Set(0, 0, texture_->GetWidth(), texture_->GetHeight());
+}
+
+int CSpriteGx::GetTextureWidth() const { return texture_ ? texture_->GetWidth() : 0; }
+int CSpriteGx::GetTextureHeight() const { return texture_ ? texture_->GetHeight() : 0; }
+
+// ---------------------------------------------------------------------------------------------
+// Transitions and trail
+
+void CSpriteGx::SetTransition(int type) {
+    if (type == transType_) return;
+    if (type == 1 || type == 3 || type == 5) visible_ = 1;
+    transType_ = type;
+    transCounter_ = 0;
+}
+
+void CSpriteGx::SetTrailLength(int n) {
+    if (n < 0) n = 0;
+    if (n < trailCount_) trailCount_ = n;
+    const size_t length = static_cast<size_t>(n);
+    TruncateTrail(length);
+    while (trail_.size() < length) {
+        CSpriteGx* copy = new (std::nothrow) CSpriteGx;
+        if (!copy) break; // the trail stays as long as memory allowed
+        copy->Create();
+        trail_.push_back(copy);
+    }
+    if (trailCount_ > static_cast<int>(trail_.size())) trailCount_ = static_cast<int>(trail_.size());
+}
+
+CSpriteGx* CSpriteGx::GetTrailSprite(int r) const {
+    if (r < 0 || r >= static_cast<int>(trail_.size())) return nullptr;
+    return trail_[static_cast<size_t>(r)];
+}
+
+void CSpriteGx::CopyFrom(const CSpriteGx* other) {
+    if (!other || other == this) return;
+    space_ = other->space_;
+    depth_ = other->depth_;
+    x_ = other->x_;
+    y_ = other->y_;
+    width_ = other->width_;
+    height_ = other->height_;
+    z_ = other->z_;
+    color_ = other->color_;
+    blend_ = other->blend_;
+    if (other->texture_ != texture_) {
+        // The other's reference is taken before this one's is given back, so a texture the two
+        // share can never reach zero in between.
+        CTextureManager* textures = GetTextureManager();
+        if (other->texture_) textures->AddRef(other->texture_);
+        textures->Release(texture_);
+        texture_ = other->texture_;
+    }
+    source_ = other->source_;
+    center_ = other->center_;
+    flipX_ = other->flipX_;
+    flipY_ = other->flipY_;
+    trans_.Copy(&other->trans_);
+    visible_ = other->visible_;
+    transType_ = other->transType_;
+    transCounter_ = other->transCounter_;
+    transLength_ = other->transLength_;
+    transDirection_ = other->transDirection_;
+    strips_ = other->strips_;
+}
+
+void CSpriteGx::Update() {
+    // 1. Transition.
+    if (transType_ != 0) {
+        ++transCounter_;
+        if (transCounter_ >= transLength_) {
+            if (transType_ == 2 || transType_ == 4 || transType_ == 6) visible_ = 0;
+            transType_ = 0;
+            transCounter_ = 0;
+        }
+    } else {
+        transCounter_ = 0;
+    }
+
+    // 2, 3. One trail step per whole accumulated unit; the fraction is kept.
+    trailAccumulator_ += trailRate_;
+    if (!(trailAccumulator_ >= 1.0f)) return;
+    trailAccumulator_ -= std::floor(trailAccumulator_);
+
+    // 4. Grow or shrink by one.
+    const int length = static_cast<int>(trail_.size());
+    if (trailGrowing_) {
+        trailCount_ = trailCount_ + 1 < length ? trailCount_ + 1 : length;
+    } else {
+        trailCount_ = trailCount_ - 1 > 0 ? trailCount_ - 1 : 0;
+        if (!trail_.empty()) {
+            CSpriteGx* last = trail_[static_cast<size_t>(trailCount_)];
+            last->Hide();
+            last->SetTexture(nullptr);
+        }
+    }
+
+    // 5. Shift the copies one step back.
+    for (int r = trailCount_ - 1; r >= 1; --r) {
+        trail_[static_cast<size_t>(r)]->CopyFrom(trail_[static_cast<size_t>(r - 1)]);
+    }
+    if (trailCount_ > 0) trail_[0]->CopyFrom(this);
+
+    // 6. Each copy just behind the one before it, fading out along the trail.
+    const int alpha = AlphaOf(color_);
+    for (int r = 0; r < trailCount_; ++r) {
+        CSpriteGx* copy = trail_[static_cast<size_t>(r)];
+        copy->depth_ = depth_ + static_cast<float>(r + 1) * kTrailDepthStep;
+        copy->color_ = WithAlpha(copy->color_, StepLerpInt(alpha, 0, r + 1, length + 1));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void CSpriteGx::ComputeRect(float x, float y, float width, float height, const CRect* source, const CSize* center,
+                            int flipX, int flipY, CFloatRect* out) {
+    const CSize size = source->GetSize();
+    const float sw = static_cast<float>(size.x);
+    const float sh = static_cast<float>(size.y);
+    const float cx = static_cast<float>(center->x);
+    const float cy = static_cast<float>(center->y);
+    float left, right, top, bottom;
+    if (size.x != 0) {
+        const float s = width / sw;
+        left = -cx * s;
+        right = (sw - cx) * s;
+    } else {
+        left = -cx;
+        right = -cx + width;
+    }
+    if (size.y != 0) {
+        const float s = height / sh;
+        top = -cy * s;
+        bottom = (sh - cy) * s;
+    } else {
+        top = -cy;
+        bottom = -cy + height;
+    }
+    if (flipX) {
+        left = -left;
+        right = -right;
+    }
+    if (flipY) {
+        top = -top;
+        bottom = -bottom;
+    }
+    out->Set(left, top, right, bottom);
+    out->Offset(x, y);
+}
+
+void CSpriteGx::ComputeRectInt(int x, int y, int width, int height, const CRect* source, const CSize* center,
+                               int flipX, int flipY, CRect* out) {
+    CFloatRect r;
+    ComputeRect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width), static_cast<float>(height),
+                source, center, flipX, flipY, &r);
+    out->Set(TruncateToInt(r.left), TruncateToInt(r.top), TruncateToInt(r.right), TruncateToInt(r.bottom));
+}
+
+void CSpriteGx::ComputeRect(CFloatRect* out) const {
+    ComputeRect(x_, y_, width_, height_, &source_, &center_, flipX_, flipY_, out);
+}
+
+IPrimitiveSprite* CSpriteGx::CreateSprite() {
+    CScene* scene = GetScene();
+    IPrimitiveSprite* sprite = nullptr;
+    if (space_ == 1) {
+        CSprite3D* s = scene->CreateSprite3D(depth_);
+        if (!s) return nullptr;
+        s->SetWorldMatrix(trans_.GetMatrix());
+        sprite = s;
+    } else {
+        CSprite2D* s = scene->CreateSprite2D(depth_);
+        if (!s) return nullptr;
+        s->SetTransEx(&trans_);
+        sprite = s;
+    }
+    sprite->SetTexture(texture_);
+    sprite->SetBlend(blend_);
+    return sprite;
+}
+
+IPrimitivePolygon* CSpriteGx::CreatePolygon() {
+    CScene* scene = GetScene();
+    IPrimitivePolygon* polygon = nullptr;
+    if (space_ == 1) {
+        CPolygon3D* p = scene->CreatePolygon3D(depth_);
+        if (!p) return nullptr;
+        p->SetWorldMatrix(trans_.GetMatrix());
+        polygon = p;
+    } else {
+        CPolygon2D* p = scene->CreatePolygon2D(depth_);
+        if (!p) return nullptr;
+        p->SetTransEx(&trans_);
+        polygon = p;
+    }
+    polygon->SetTexture(texture_);
+    polygon->SetBlend(blend_);
+    return polygon;
+}
+
+void CSpriteGx::Draw() {
+    if (!visible_) return;
+    switch (transType_) {
+    case 1:
+    case 2:
+        DrawGradient();
+        return;
+    case 3:
+    case 4:
+        DrawWipe();
+        return;
+    case 5:
+    case 6:
+        DrawWipeSoft();
+        return;
+    default:
+        break;
+    }
+    CFloatRect r;
+    ComputeRect(&r);
+    IPrimitiveSprite* sprite = CreateSprite();
+    if (!sprite) return;
+    sprite->AddRect(&r, z_, &color_, &source_);
+}
