@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -567,6 +568,22 @@ TEST(AudioDevice, RealBackendOpensTheAudioDeviceOrFallsBackToTheNullSink) {
     ASSERT_TRUE(dev);
     EXPECT_EQ(dev->GetSink(), Sink::Device);   // the dummy driver is a device
     EXPECT_EQ(dev->GetRate(), 44100u);
+    ExpectVoicesEnd(*dev);
+}
+
+TEST(AudioDevice, WithoutAnAudioDeviceTheRealBackendFallsBackToTheNullSink) {
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = old ? old : "";
+    setenv("SDL_AUDIODRIVER", "no-such-audio-driver", 1);   // as on a machine with no sound card
+    auto dev = Device::Open();
+    if (old) {
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    } else {
+        unsetenv("SDL_AUDIODRIVER");
+    }
+    ASSERT_TRUE(dev);
+    EXPECT_EQ(dev->GetSink(), Sink::Null);
+    EXPECT_EQ(GetOutput(), dev.get());
     ExpectVoicesEnd(*dev);
 }
 
