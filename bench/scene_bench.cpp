@@ -1,0 +1,142 @@
+// One frame of 2,000 sprites in batches of 42 rectangles through the scene: queue, draw, delete.
+// Reports frames per second and heap allocations per frame (every global operator new of this
+// executable is counted). Two forms: on the OpenGL device (SDL's offscreen driver), and with no
+// device, which measures the scene's own side alone (factories, pools, queue, deletion).
+#include "engine/render/device.h"
+#include "engine/render/prim_sprite.h"
+#include "engine/render/scene.h"
+#include "platform/gfx.h"
+#include "platform/window.h"
+
+#include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+// ---------------------------------------------------------------------------------------------
+// Counting heap: every form of operator new goes through malloc (counted), every delete to free.
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+std::atomic<long long> g_allocations{0};
+
+void* CountedAlloc(std::size_t n) {
+    ++g_allocations;
+    return std::malloc(n ? n : 1);
+}
+void* CountedAlignedAlloc(std::size_t n, std::align_val_t al) {
+    ++g_allocations;
+    const std::size_t a = static_cast<std::size_t>(al);
+    const std::size_t rounded = (n + a - 1) / a * a;
+    return std::aligned_alloc(a, rounded ? rounded : a);
+}
+} // namespace
+
+void* operator new(std::size_t n) {
+    if (void* p = CountedAlloc(n)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return ::operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
+void* operator new(std::size_t n, std::align_val_t al) {
+    if (void* p = CountedAlignedAlloc(n, al)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n, std::align_val_t al) { return ::operator new(n, al); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr int kSprites = 2000;
+
+// What a frame of the game's shared sprite batches does: one rectangle per sprite, a new batch of
+// the same depth whenever the current one is full.
+void QueueSprites(CScene* scene, ITexture* texture) {
+    CSprite2D* batch = nullptr;
+    int inBatch = 0;
+    const CColor white(0xFFFFFFFFu);
+    const CRect src(0, 0, 16, 16);
+    for (int i = 0; i < kSprites; ++i) {
+        if (!batch || inBatch == batch->GetCapacity()) {
+            batch = scene->CreateSprite2D(0.5f);
+            if (!batch) return;
+            batch->SetTexture(texture);
+            inBatch = 0;
+        }
+        const float x = static_cast<float>((i * 37) % 624);
+        const float y = static_cast<float>((i * 53) % 464);
+        const CFloatRect dest(x, y, x + 16, y + 16);
+        batch->AddRect(&dest, 0.5f, &white, &src);
+        ++inBatch;
+    }
+}
+
+void RunFrames(benchmark::State& state, bool present) {
+    CScene* scene = GetScene();
+    scene->Init();
+    // A warm-up frame fills the queue's node pool.
+    scene->Begin();
+    QueueSprites(scene, nullptr);
+    scene->Render();
+
+    long long allocations = 0, presentAllocations = 0;
+    for (auto _ : state) {
+        const long long before = g_allocations;
+        scene->Begin();
+        QueueSprites(scene, nullptr);
+        scene->Render();
+        const long long rendered = g_allocations;
+        if (present) GetDevice()->Present();
+        allocations += g_allocations - before;
+        presentAllocations += g_allocations - rendered;
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["allocs/frame"] =
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(1, state.iterations())));
+    if (present) {
+        state.counters["present allocs/frame"] = benchmark::Counter(
+            static_cast<double>(presentAllocations) / static_cast<double>(std::max<int64_t>(1, state.iterations())));
+    }
+    scene->Term();
+}
+
+void BM_SceneFrameGl(benchmark::State& state) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    plat::gfx::SetSystemFactory(nullptr);
+    auto window = plat::window::Window::Create("scene bench", 640, 480);
+    if (!window) {
+        state.SkipWithError("no window");
+        return;
+    }
+    GetDevice()->SetDeviceWindow(window.get());
+    if (!GetDevice()->Init(CDeviceMode{})) {
+        state.SkipWithError("no graphics device");
+        return;
+    }
+    RunFrames(state, true);
+    GetDevice()->Term();
+    GetDevice()->SetDeviceWindow(nullptr);
+}
+BENCHMARK(BM_SceneFrameGl)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SceneFrameNoDevice(benchmark::State& state) { RunFrames(state, false); }
+BENCHMARK(BM_SceneFrameNoDevice)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
