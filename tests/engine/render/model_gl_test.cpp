@@ -173,8 +173,8 @@ TEST_F(ModelGlTest, DrawsEachSubsetInItsColourWhereTheMatricesPutIt) {
     EXPECT_EQ(PixelAt(-1.25f, -1.1f, 0.0f), 0x000000u);
     EXPECT_EQ(PixelAt(1.25f, 0.9f, 0.0f), 0x000000u);
 
-    // The quads' outline on the screen: a box 1.5 units wide at distance 6 with a 90-degree
-    // field of view spans 1.5 / 6 of the half-width (320 pixels / aspect 4:3) = 60 pixels.
+    // Each quad is 1.5 units square at distance 6 under a 90-degree vertical field of view: a
+    // quarter of the half-height (240 pixels) high and, at 4:3, as many pixels wide: 60 x 60.
     int redCount = 0, blueCount = 0;
     for (uint32_t p : pixels_) {
         if ((p & 0xFFFFFF) == 0xFF0000) ++redCount;

@@ -148,6 +148,8 @@ Mesh Second {
 }
 )";
 
+std::string File(const std::string& body) { return "xof 0303txt 0032\n" + body; }
+
 // A 24-bit bottom-up bitmap of one colour.
 std::vector<unsigned char> PlainBmp(int width, int height, uint32_t rgb) {
     const int stride = (width * 3 + 3) / 4 * 4;
@@ -431,6 +433,27 @@ TEST_F(ModelTest, AMissingTextureLeavesItsSubsetUntextured) {
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[1].texture, nullptr);
     EXPECT_EQ(GetTextureManager()->GetTextureCount(), 0);
+}
+
+TEST_F(ModelTest, WithoutADeviceMeshesCannotBeMadeOrDrawn) {
+    CModel* ship = LoadShip();
+    ASSERT_NE(ship, nullptr);
+    manager_.Term();
+    GetTextureManager()->Term();
+    GetDevice()->Term();
+    ASSERT_EQ(manager_.Init(), 1);
+    ASSERT_EQ(GetTextureManager()->Init(), 1);
+    EXPECT_EQ(manager_.Load("models\\ship.x"), nullptr) << "a mesh needs the device";
+    EXPECT_EQ(GetTextureManager()->GetTextureCount(), 0);
+    dir_.Write("frames.x", File("Frame A { Frame B { } }\n"));
+    IModel* frames = manager_.Load("frames.x");
+    ASSERT_NE(frames, nullptr) << "frames alone need nothing from the device";
+    EXPECT_NE(frames->Find("B"), nullptr);
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    frames->Draw(identity, D3DXCOLOR(1, 1, 1, 1));
+    CDeviceMode mode;
+    ASSERT_EQ(GetDevice()->Init(mode), 1);
 }
 
 // --- Drawing --------------------------------------------------------------------------------
@@ -957,8 +980,6 @@ TEST_F(ModelTest, ShatterOfAnUnsharedMeshWithoutMovementKeepsItsShape) {
 }
 
 // --- Damaged files --------------------------------------------------------------------------
-
-std::string File(const std::string& body) { return "xof 0303txt 0032\n" + body; }
 
 const char kTriangle[] = "Mesh T { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n";
 
