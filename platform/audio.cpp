@@ -41,14 +41,15 @@ bool IsPlayableFormat(const Format& f) {
 namespace {
 
 // One lock and one condition for every event, so that a wait can watch several events at once.
+// They are never destroyed: sounds still alive during the program's exit may use them.
 std::mutex& EventMutex() {
-    static std::mutex m;
-    return m;
+    static std::mutex* m = new std::mutex;
+    return *m;
 }
 
 std::condition_variable& EventCondition() {
-    static std::condition_variable cv;
-    return cv;
+    static std::condition_variable* cv = new std::condition_variable;
+    return *cv;
 }
 
 } // namespace
@@ -519,14 +520,15 @@ const Format& WaveOut::GetFormat() const { return state_->format; }
 
 namespace {
 
+// Never destroyed, like the event lock: devices and sounds may outlive other statics at exit.
 std::mutex& OutputMutex() {
-    static std::mutex m;
-    return m;
+    static std::mutex* m = new std::mutex;
+    return *m;
 }
 
 std::vector<Device*>& Outputs() {
-    static std::vector<Device*> list;
-    return list;
+    static std::vector<Device*>* list = new std::vector<Device*>;
+    return *list;
 }
 
 void SdlMix(void* user, Uint8* stream, int len) {
@@ -686,8 +688,8 @@ Device* GetOutput() {
 namespace {
 
 DeviceFactory& Factory() {
-    static DeviceFactory factory;
-    return factory;
+    static DeviceFactory* factory = new DeviceFactory;
+    return *factory;
 }
 
 } // namespace
