@@ -582,16 +582,24 @@ TEST_F(TaskManagerTest, WithoutAHostTheStepStillPumpsAndPaces) {
     EXPECT_EQ(tm.Frame(), 0);
 }
 
-TEST_F(TaskManagerTest, LostDeviceIsWaitedForWithSleepsAndResetInItsMode) {
+TEST_F(TaskManagerTest, LostDeviceIsAskedAgainWithoutWaitingAndResetInItsMode) {
     Open();
     host.windowed = 0;
     host.states = {DeviceState::kLost, DeviceState::kLost, DeviceState::kLost, DeviceState::kNotReset,
                    DeviceState::kOk};
+    // Messages are taken between the tries: a key pressed while the device is lost still reaches
+    // the window procedure.
+    g_procLog = &log;
+    window->SetProc(RecordProc);
+    host.onTest = [&] {
+        if (host.tests == 2) window->ScriptMessage(pw::Msg::kKeyDown, 'B');
+    };
     ASSERT_EQ(tm.Frame(), 1);
+    g_procLog = nullptr;
     EXPECT_EQ(host.tests, 4);
-    // The pacing sleep of the empty frame, then one millisecond before each new try.
-    EXPECT_EQ(clock.Sleeps(), (std::vector<uint32_t>{16, 1, 1, 1}));
-    EXPECT_EQ(log, (Log{"scene render", "present", "reset 0", "device begin", "scene begin", "input poll"}));
+    // Only the pacing sleep of the empty frame: the tries follow each other without a wait.
+    EXPECT_EQ(clock.Sleeps(), (std::vector<uint32_t>{16}));
+    EXPECT_EQ(log, (Log{"scene render", "present", "msg 4 66", "reset 0", "device begin", "scene begin", "input poll"}));
 }
 
 TEST_F(TaskManagerTest, DeviceReadyForResetIsResetAtOnce) {
