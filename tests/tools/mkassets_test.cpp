@@ -87,7 +87,7 @@ const Need kImages[] = {
     {"swordman\\hit00.bmp", 0, 1, 128, 128},
     {"playershot\\playershot00.bmp", 0, 1, 256, 32},
     {"playershot\\playershot01.bmp", 0, 1, 256, 128},
-    {"playershot\\shiromarushot%02d.bmp", 0, 8, 512, 256},
+    {"playershot\\shiromarushot%02d.bmp", 0, 8, 512, 384},
     {"enemy\\gummet00.bmp", 0, 1, 256, 128},
     {"enemy\\buzzling00.bmp", 0, 1, 128, 32},
     {"enemy\\hopsik00.bmp", 0, 1, 256, 32},
@@ -247,6 +247,12 @@ TEST_F(AssetSetTest, BackgroundsFollowHowEachImageIsDrawn) {
         {"tarvost\\neutral00.bmp", 0x00FF00}, {"enemy\\gummet00.bmp", 0x00FF00},
         {"effect\\cloud00.bmp", 0x00FF00},    {"effect\\ring00.bmp", 0x000000},
         {"effect\\particle00.bmp", 0x000000}, {"playershot\\playershot01.bmp", 0x000000},
+        {"effect\\particle01.bmp", 0x000000}, {"effect\\particle03.bmp", 0x000000},
+        // Also drawn with the alpha blend (the hero's hit burst), where black would be opaque.
+        {"effect\\particle02.bmp", 0x00FF00},
+        {"enemy\\koumori00.bmp", 0x00FF00}, {"effect\\explosion00.bmp", 0x00FF00},
+        {"effect\\impact00.bmp", 0x00FF00}, {"playershot\\shiromarushot00.bmp", 0x00FF00},
+        {"stage\\map01.bmp", 0x00FF00},
         {"stage\\map00.bmp", -1},             {"title\\line_01.bmp", -1},
     };
     for (const Case& c : cases) {

@@ -89,7 +89,11 @@ const std::vector<ImageSpec>& Images() {
         {"effect\\cloud00.bmp", 0, 1, 428, 256, B::Key, S::Blob,
          {{0, 0, 428, 128, 1, 1, "CLOUD 0"}, {0, 128, 200, 100, 1, 1, "CLOUD 1"}, {200, 128, 190, 80, 1, 1, "CLOUD 2"}}},
         {"effect\\particle00.bmp", 0, 1, 128, 64, B::Black, S::Glow, {{0, 0, 128, 64, 1, 1, nullptr}}},
-        {"effect\\particle%02d.bmp", 1, 3, 128, 128, B::Black, S::Glow, {{0, 0, 128, 128, 1, 1, nullptr}}},
+        {"effect\\particle01.bmp", 0, 1, 128, 128, B::Black, S::Glow, {{0, 0, 128, 128, 1, 1, nullptr}}},
+        // The hero's hit burst draws these chips with the alpha blend as well as additively, so
+        // their background must be keyed: black would show as opaque squares.
+        {"effect\\particle02.bmp", 0, 1, 128, 128, B::Key, S::Glow, {{0, 0, 128, 128, 1, 1, nullptr}}},
+        {"effect\\particle03.bmp", 0, 1, 128, 128, B::Black, S::Glow, {{0, 0, 128, 128, 1, 1, nullptr}}},
         {"effect\\stardust00.bmp", 0, 1, 32, 32, B::Black, S::Glow, {{0, 0, 32, 32, 1, 1, "S"}}},
         {"effect\\ring%02d.bmp", 0, 4, 128, 128, B::Black, S::Ring, {{0, 0, 128, 128, 1, 1, nullptr}}},
         {"effect\\laser00.bmp", 0, 1, 256, 32, B::Black, S::Beam, {{0, 0, 256, 32, 1, 1, "LASER"}}},
