@@ -83,11 +83,12 @@ public:
     void SetZ(float z) { z_ = z; }
     void SetBlend(int mode) { blend_ = mode; }
     void SetTransEx(const CTransEx& trans) { trans_ = trans; }
-    // Frames of the fades (effects 1 and 2).
+    // Frames of the fades (effects 1 and 2); 0 or less makes a fade that is complete at once and
+    // ends at its first update.
     void SetEffectLength(int frames) { effectLength_ = frames; }
     // Characters per frame of the wipes and cascades (effects 3 to 6).
     void SetEffectSpeed(float speed) { effectSpeed_ = speed; }
-    // A cascade raises or lowers each alpha by colour alpha / divisor per frame.
+    // A cascade raises or lowers each alpha by colour alpha / divisor per frame (see CascadeStep).
     void SetCascadeDivisor(float divisor) { cascadeDivisor_ = divisor; }
 
     void Show() { visible_ = 1; }
@@ -99,7 +100,9 @@ public:
     void SetEffect(int effect);
     int IsInEffect() const { return effect_ != kEffectNone; }
 
-    // Advances the effect by one frame and ends it when it is complete.
+    // Advances the effect by one frame and ends it when it is complete: the fades after their
+    // length, the wipes and cascades once the last character has fully appeared (the last one on a
+    // drawn line) or vanished, as the last draw left it.
     void Update() override;
     // Lays the text out, applies the effect and queues the visible characters in the scene;
     // nothing while hidden.
