@@ -210,28 +210,45 @@ TEST(ShellInstance, SecondInstanceIsRefusedWithoutAWindow) {
     EXPECT_EQ(GetMainWindow(), nullptr);
 }
 
-TEST(ShellInstance, SecondInstanceExitsWithAFailureAndOneLine) {
+TEST(ShellInstance, NormalRunReturnsZeroAndLeavesNothingBehind) {
+    TakeQuit();
+    pw::PostQuitMessage(0); // the first frame step finds the quit
+    EXPECT_EQ(WinMain(Scripted(GuardName("normal"))), 0);
+    EXPECT_EQ(GetMainWindow(), nullptr);
+    EXPECT_EQ(GetTaskManager()->IsInitialized(), 0);
+    InstanceLock lock;
+    EXPECT_EQ(lock.Acquire(GuardName("normal")), Result::kAcquired);
+}
+
+TEST(ShellInstance, SecondInstanceExitsQuietlyWithZero) {
     InstanceLock running;
     ASSERT_EQ(running.Acquire(GuardName("exit")), Result::kAcquired);
+    testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const int status = WinMain(Scripted(GuardName("exit")));
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(status, 0);
-    EXPECT_EQ(err, "Tarvost is already running.\n");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(GetInstanceFailure(), InstanceFailure::kAlreadyRunning);
     EXPECT_EQ(GetMainWindow(), nullptr);
 }
 
-TEST(ShellInstance, WindowThatCannotBeMadeFailsTheStartWithOneLine) {
+TEST(ShellInstance, WindowThatCannotBeMadeEndsTheStartQuietlyWithZero) {
     // A video driver that does not exist: SDL cannot start, so no window can be made.
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     InstanceOptions options;
     options.guardName = GuardName("nowindow");
     const int status = WinMain(options);
     const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
     unsetenv("SDL_VIDEODRIVER");
-    EXPECT_NE(status, 0);
-    EXPECT_EQ(err, "Tarvost: the window could not be created.\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out, "");
     EXPECT_EQ(GetInstanceFailure(), InstanceFailure::kNoWindow);
     EXPECT_EQ(GetMainWindow(), nullptr);
     // What was made is undone: the guard is free again.
