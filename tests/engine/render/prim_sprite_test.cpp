@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -173,6 +174,39 @@ TEST_F(SpriteTest, BlendTransformAndTextureLiveInTheEmbeddedPolygon) {
     EXPECT_EQ(text.GetSprite()->GetPolygon()->GetBlend(), 5);
     EXPECT_EQ(*text.GetSprite()->GetPolygon()->GetTransEx()->GetPivot(), pivot);
     EXPECT_EQ(text.GetCapacity(), 42);
+}
+
+TEST_F(SpriteTest, ATiltedSpriteDrawsWithinTheDepthExtentAboutItsPivot) {
+    struct Row {
+        float angle, k;
+    };
+    for (const Row& r : {Row{0.5f, 0.25f}, Row{1.0f, 0.1f}, Row{-1.2f, 0.3f}}) {
+        SCOPED_TRACE(r.angle);
+        Rec()->ClearCalls();
+        CSprite2D sprite;
+        D3DXMATRIX m;
+        D3DXMatrixRotationY(&m, r.angle);
+        const D3DXVECTOR3 pivot(320, 240, 0.5f);
+        sprite.SetMatrix(&m);
+        sprite.SetPivot(&pivot);
+        sprite.SetK(r.k);
+        const CFloatRect dest(300, 220, 340, 260);
+        const CRect src(0, 0, 8, 8);
+        sprite.AddRect(&dest, 0.5f, &kWhite, &src);
+        sprite.Draw();
+        const auto v = DrawnVertices<CVertexUV2D>();
+        ASSERT_EQ(v.size(), 6u);
+        const float halfWidth = 20.0f * std::cos(r.angle);
+        for (const CVertexUV2D& x : v) {
+            EXPECT_GE(x.z, 0.5f - r.k - 1e-6f);
+            EXPECT_LE(x.z, 0.5f + r.k + 1e-6f);
+            // Turning about y narrows the quad about the pivot's x and leaves y alone.
+            EXPECT_NEAR(std::fabs(x.x - 320.0f), std::fabs(halfWidth), 1e-3f);
+            EXPECT_NEAR(std::fabs(x.y - 240.0f), 20.0f, 1e-3f);
+        }
+        // Left and right edges go to opposite sides of the pivot's depth.
+        EXPECT_LT((v[0].z - 0.5f) * (v[1].z - 0.5f), 0.0f);
+    }
 }
 
 // The rectangles a text primitive holds, as (left, top, right, bottom) of each six-vertex group.
