@@ -29,6 +29,7 @@ struct Pump {
     std::vector<int16_t> left;
     Clock::time_point last = Clock::now();
     double carry = 0.0;
+    std::vector<int16_t> right{};
 
     void Step() {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -39,7 +40,10 @@ struct Pump {
         carry -= n;
         std::vector<int16_t> out;
         dev.Advance(n, &out);
-        for (size_t i = 0; i < out.size(); i += 2) left.push_back(out[i]);
+        for (size_t i = 0; i < out.size(); i += 2) {
+            left.push_back(out[i]);
+            right.push_back(out[i + 1]);
+        }
     }
     template <class Pred>
     bool RunUntil(Pred done, double seconds) {
@@ -124,6 +128,33 @@ TEST_F(OggStreamTest, PlayedOnceStopsAfterOnePassAndStaysPlaying) {
     ASSERT_TRUE(s.Stop());
     EXPECT_FALSE(s.IsPlaying());
     EXPECT_TRUE(s.Close());
+}
+
+TEST_F(OggStreamTest, StereoChannelsStayOnTheirOwnSide) {
+    // A tone on the left, silence on the right, at the mix rate of the sink.
+    auto stereo = oggtest::Tone(2, kRate, 1.0);
+    for (size_t i = 1; i < stereo.size(); i += 2) stereo[i] = 0.0f;
+    const auto bytes = oggtest::Encode(stereo, 2, kRate);
+    ASSERT_FALSE(bytes.empty());
+    dir.Write("bgm/stereo.ogg", bytes);
+    plat::audio::Format format;
+    std::vector<unsigned char> pcm;
+    ASSERT_TRUE(plat::media::DecodeAudio(bytes.data(), bytes.size(), &format, &pcm));
+    ASSERT_EQ(format.channels, 2);
+    int one = 0;
+    for (size_t i = 0; i + 3 < pcm.size(); i += 4) one += std::abs(static_cast<int16_t>(pcm[i] | (pcm[i + 1] << 8))) > kAudible;
+
+    COggStream s;
+    ASSERT_TRUE(s.Open("bgm\\stereo.ogg"));
+    s.SetLoops(1);
+    s.Play();
+    Pump pump{*dev, 4.0, {}};
+    EXPECT_TRUE(pump.RunUntil([&] { return pump.Audible() >= one * 2 * 0.97; }, 20.0));
+    pump.RunFor(0.5);
+    ExpectNear(pump.Audible(), one * 2, 0.04, "two passes on the left");
+    int rightAudible = 0;
+    for (int16_t v : pump.right) rightAudible += std::abs(v) > kAudible * 4;
+    EXPECT_LT(rightAudible, one / 100);
 }
 
 TEST_F(OggStreamTest, AnEndPageThatDecodesToNothingStillEndsAPlayOnce) {
