@@ -18,15 +18,15 @@ public:
     // Zero-fills the storage (same length) and empties the ring.
     void Clear() {
         for (T& slot : buffer_) slot = T{};
-        head_ = 0;
-        tail_ = 0;
+        head = 0;
+        tail = 0;
     }
 
     // Stores v as the newest value; when the ring is full the oldest value is dropped first.
     void Push(const T& v) {
         if (IsFull()) PopOldest();
-        buffer_[static_cast<std::size_t>(tail_)] = v;
-        tail_ = Advance(tail_);
+        buffer_[static_cast<std::size_t>(tail)] = v;
+        tail = Advance(tail);
     }
 
     // The value pushed `age` pushes ago (0 = newest). An age at or beyond the count gives the
@@ -39,13 +39,13 @@ public:
     T& GetFromOldest(int i) { return buffer_[static_cast<std::size_t>(SlotFromOldest(i))]; }
     const T& GetFromOldest(int i) const { return buffer_[static_cast<std::size_t>(SlotFromOldest(i))]; }
 
-    int GetCount() const { return tail_ >= head_ ? tail_ - head_ : tail_ + Slots() - head_; }
+    int GetCount() const { return tail >= head ? tail - head : tail + Slots() - head; }
     int IsFull() const { return GetCount() >= capacity_ ? 1 : 0; }
     int IsEmpty() const { return GetCount() <= 0 ? 1 : 0; }
 
     // Forgets the oldest value; an empty ring is left as it is.
     void PopOldest() {
-        if (!IsEmpty()) head_ = Advance(head_);
+        if (!IsEmpty()) head = Advance(head);
     }
 
 private:
@@ -59,18 +59,18 @@ private:
     int SlotOfAge(int age) const {
         // -(age + 1) is k - 1 for age = -k, written so that the most negative int cannot overflow.
         if (age < 0) return SlotFromOldest(-(age + 1));
-        if (age > 0 && age >= GetCount()) return head_;
-        return Wrap(tail_ - age - 1);
+        if (age > 0 && age >= GetCount()) return head;
+        return Wrap(tail - age - 1);
     }
 
     int SlotFromOldest(int i) const {
         if (i < 0) return SlotOfAge(-(i + 1));
-        if (i == 0 || i < GetCount()) return Wrap(head_ + i);
+        if (i == 0 || i < GetCount()) return Wrap(head + i);
         return SlotOfAge(0);
     }
 
     int capacity_;
     std::vector<T> buffer_;
-    int head_ = 0; // index of the oldest stored value
-    int tail_ = 0; // index where the next value is written
+    int head = 0; // index of the oldest stored value
+    int tail = 0; // index where the next value is written
 };
