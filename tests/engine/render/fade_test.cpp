@@ -315,7 +315,7 @@ TEST_F(FadeTest, NoiseStreaksStayInRangeWithAFixedSeed) {
         EXPECT_EQ(s.speed, 40);
         const bool white = i >= 124;
         EXPECT_GE(s.length, white ? 400 : 100);
-        EXPECT_LT(s.length, white ? 500 : 500);
+        EXPECT_LT(s.length, 500);
         EXPECT_EQ(s.start.color & 0xFFFFFFu, white ? 0xFFFFFFu : 0x0040C0u);
         EXPECT_EQ(s.end.color & 0xFFFFFFu, s.start.color & 0xFFFFFFu);
         EXPECT_LE(static_cast<int>(s.start.color >> 24), 48) << "a quarter of 192 at most";
