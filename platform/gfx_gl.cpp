@@ -1,8 +1,8 @@
 // The OpenGL 3.3 core backend of the graphics device.
 //
 // The back buffer is an off-screen framebuffer (RGBA8 colour, 24-bit depth with stencil) of the
-// presentation's size; Present keeps a copy of it as the last presented frame and scales it onto
-// the window with the aspect ratio kept. One shader program carries the fixed-function state;
+// presentation's size; Present scales it onto the window with the aspect ratio kept, then keeps
+// it as the last presented frame and draws on in a second colour buffer (the two take turns). One shader program carries the fixed-function state;
 // every draw streams its vertices (and indices) through one streaming buffer each.
 #include "platform/gfx_common.h"
 
@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace plat::gfx {
 
@@ -59,6 +61,8 @@ namespace {
     X(PFNGLBINDBUFFERPROC, BindBuffer)                                                                              \
     X(PFNGLBUFFERDATAPROC, BufferData)                                                                              \
     X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                                                                        \
+    X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange)                                                                      \
+    X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)                                                                            \
     X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                                                                    \
     X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)                                                              \
     X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                                                                    \
@@ -105,19 +109,19 @@ struct Gl {
     }
 };
 
-const char* const kVertexShader = R"(#version 330 core
+// The shader sources. The names of the fixed-function switches (uPretransformed, uLighting,
+// uHasNormal, uDiffuseFromVertex, uHasTexture, uColorOp and its arguments, uAlphaOp and its
+// arguments, uAlphaTest, uAlphaFunc, uFogMode) are not uniforms: each program is compiled with
+// them defined as constants, so that the compiler drops every path the state does not take.
+const char* const kVertexShader = R"(
 layout(location = 0) in vec4 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aDiffuse;
 layout(location = 3) in vec2 aTexCoord;
 
-uniform int uPretransformed;
 uniform vec2 uTargetSize;
 uniform mat4 uWorldView;
 uniform mat4 uProjection;
-uniform int uLighting;
-uniform int uHasNormal;
-uniform int uDiffuseFromVertex;
 uniform vec4 uAmbient;
 uniform vec4 uMatDiffuse;
 uniform vec4 uMatAmbient;
@@ -181,23 +185,13 @@ void main() {
 }
 )";
 
-const char* const kFragmentShader = R"(#version 330 core
+const char* const kFragmentShader = R"(
 in vec4 vColor;
 in vec2 vTexCoord;
 in float vFogDistance;
 
 uniform sampler2D uTexture;
-uniform int uHasTexture;
-uniform int uColorOp;
-uniform int uColorArg1;
-uniform int uColorArg2;
-uniform int uAlphaOp;
-uniform int uAlphaArg1;
-uniform int uAlphaArg2;
-uniform int uAlphaTest;
-uniform int uAlphaFunc;
 uniform float uAlphaRef;
-uniform int uFogMode;
 uniform vec3 uFogColor;
 uniform float uFogStart;
 uniform float uFogEnd;
@@ -326,7 +320,7 @@ public:
         SDL_GL_MakeCurrent(window_, context_);
         ForgetAllTextures();
         DestroyTargets();
-        if (program_) gl_.DeleteProgram(program_);
+        for (auto& [key, program] : programs_) gl_.DeleteProgram(program.id);
         if (vertexStream_) gl_.DeleteBuffers(1, &vertexStream_);
         if (indexStream_) gl_.DeleteBuffers(1, &indexStream_);
         if (vao_) gl_.DeleteVertexArrays(1, &vao_);
@@ -343,7 +337,7 @@ public:
         if (!context_) return false;
         if (SDL_GL_MakeCurrent(window_, context_) != 0 || !gl_.Load()) return false;
         SDL_GL_SetSwapInterval(1); // vsync where the driver offers it
-        if (!BuildProgram()) return false;
+        if (!SelectProgram(0)) return false;
         gl_.GenVertexArrays(1, &vao_);
         gl_.BindVertexArray(vao_);
         gl_.GenBuffers(1, &vertexStream_);
@@ -420,63 +414,59 @@ protected:
         MakeCurrent();
         gl_.BindFramebuffer(GL_FRAMEBUFFER, backFbo_);
         gl_.Viewport(0, 0, static_cast<GLsizei>(Width()), static_cast<GLsizei>(Height()));
-        gl_.UseProgram(program_);
         gl_.BindVertexArray(vao_);
-        ApplyState();
+        if (!ApplyState()) return;
 
         const size_t vertexBytes = static_cast<size_t>(call.vertexCount) * call.stride;
         const size_t indexBytes = static_cast<size_t>(call.indexCount) * call.indexSize;
         if (vertexBytes > static_cast<size_t>(kStreamBytes) || indexBytes > static_cast<size_t>(kStreamBytes)) return;
         const GLintptr vOffset = Stream(GL_ARRAY_BUFFER, vertexStream_, &vertexUsed_, call.vertices, vertexBytes,
                                         call.stride);
-        const detail::FvfLayout layout = detail::LayoutOf(state_.fvf);
-        auto attrib = [&](GLuint index, int offset, GLint size, GLenum type, GLboolean normalized) {
-            if (offset < 0) {
-                gl_.DisableVertexAttribArray(index);
-                return false;
-            }
-            gl_.EnableVertexAttribArray(index);
-            gl_.VertexAttribPointer(index, size, type, normalized, static_cast<GLsizei>(call.stride),
-                                    reinterpret_cast<const void*>(vOffset + offset));
-            return true;
-        };
-        const bool rhw = (state_.fvf & kFvfPositionMask) == kFvfXyzRhw;
-        attrib(0, layout.position, rhw ? 4 : 3, GL_FLOAT, GL_FALSE);
-        attrib(1, layout.normal, 3, GL_FLOAT, GL_FALSE);
-        if (!attrib(2, layout.diffuse, 4, GL_UNSIGNED_BYTE, GL_TRUE)) gl_.VertexAttrib4f(2, 1, 1, 1, 1);
-        if (!attrib(3, layout.tex0, 2, GL_FLOAT, GL_FALSE)) gl_.VertexAttrib4f(3, 0, 0, 0, 1);
-        gl_.Uniform1i(uHasNormal_, layout.normal >= 0 ? 1 : 0);
-        gl_.Uniform1i(uDiffuseFromVertex_,
-                      (layout.diffuse >= 0 && state_.Rs(RenderState::ColorVertex) != 0) ? 1 : 0);
+        // Attributes point at the start of the stream and the draw starts at the vertex where its
+        // data lies, so they are specified again only when the layout changes.
+        if (state_.fvf != attribFvf_ || call.stride != attribStride_) {
+            const detail::FvfLayout layout = detail::LayoutOf(state_.fvf);
+            auto attrib = [&](GLuint index, int offset, GLint size, GLenum type, GLboolean normalized) {
+                if (offset < 0) {
+                    gl_.DisableVertexAttribArray(index);
+                    return false;
+                }
+                gl_.EnableVertexAttribArray(index);
+                gl_.VertexAttribPointer(index, size, type, normalized, static_cast<GLsizei>(call.stride),
+                                        reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)));
+                return true;
+            };
+            const bool rhw = (state_.fvf & kFvfPositionMask) == kFvfXyzRhw;
+            attrib(0, layout.position, rhw ? 4 : 3, GL_FLOAT, GL_FALSE);
+            attrib(1, layout.normal, 3, GL_FLOAT, GL_FALSE);
+            if (!attrib(2, layout.diffuse, 4, GL_UNSIGNED_BYTE, GL_TRUE)) gl_.VertexAttrib4f(2, 1, 1, 1, 1);
+            if (!attrib(3, layout.tex0, 2, GL_FLOAT, GL_FALSE)) gl_.VertexAttrib4f(3, 0, 0, 0, 1);
+            attribFvf_ = state_.fvf;
+            attribStride_ = call.stride;
+        }
+        const GLint first = static_cast<GLint>(vOffset / static_cast<GLintptr>(call.stride));
 
         const GLenum mode = GlPrimitive(call.type);
         if (call.indexCount == 0) {
-            gl_.DrawArrays(mode, 0, static_cast<GLsizei>(call.vertexCount));
+            gl_.DrawArrays(mode, first, static_cast<GLsizei>(call.vertexCount));
             return;
         }
         const GLintptr iOffset =
             Stream(GL_ELEMENT_ARRAY_BUFFER, indexStream_, &indexUsed_, call.indices, indexBytes, call.indexSize);
         gl_.DrawElementsBaseVertex(mode, static_cast<GLsizei>(call.indexCount),
                                    call.indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                                   reinterpret_cast<const void*>(iOffset), 0);
+                                   reinterpret_cast<const void*>(iOffset), first);
     }
 
     void DoPresent() override {
         MakeCurrent();
         const GLint w = static_cast<GLint>(Width()), h = static_cast<GLint>(Height());
-        // Keep the frame: the back buffer's contents are undefined after a present.
-        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
-        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, frontFbo_);
-        gl_.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-
         int ww = 0, wh = 0;
         SDL_GL_GetDrawableSize(window_, &ww, &wh);
         gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         gl_.Viewport(0, 0, ww, wh);
         gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         gl_.Disable(GL_SCISSOR_TEST);
-        gl_.ClearColor(0, 0, 0, 1);
-        gl_.Clear(GL_COLOR_BUFFER_BIT);
         if (ww > 0 && wh > 0) {
             // Largest rectangle of the back buffer's aspect that fits, centred (black bars).
             GLint dw = ww, dh = static_cast<GLint>(static_cast<int64_t>(ww) * h / w);
@@ -485,11 +475,19 @@ protected:
                 dw = static_cast<GLint>(static_cast<int64_t>(wh) * w / h);
             }
             const GLint x = (ww - dw) / 2, y = (wh - dh) / 2;
-            gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, frontFbo_);
+            if (dw != ww || dh != wh) {
+                gl_.ClearColor(0, 0, 0, 1);
+                gl_.Clear(GL_COLOR_BUFFER_BIT);
+            }
+            gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
             gl_.BlitFramebuffer(0, 0, w, h, x, y, x + dw, y + dh, GL_COLOR_BUFFER_BIT,
                                 (dw == w && dh == h) ? GL_NEAREST : GL_LINEAR);
         }
         SDL_GL_SwapWindow(window_);
+        // The frame just shown is kept as the last presented frame, and the other colour buffer
+        // becomes the back buffer (its contents are the frame before, as after any present).
+        std::swap(backFbo_, frontFbo_);
+        std::swap(backColor_, frontColor_);
         gl_.BindFramebuffer(GL_FRAMEBUFFER, backFbo_);
     }
 
@@ -518,6 +516,15 @@ protected:
     }
 
 private:
+    // A compiled program and the places of its uniforms.
+    struct Program {
+        GLuint id = 0;
+        GLint uTargetSize = -1, uWorldView = -1, uProjection = -1, uAmbient = -1, uMatDiffuse = -1,
+              uMatAmbient = -1, uMatEmissive = -1, uLightCount = -1, uLightType = -1, uLightDiffuse = -1,
+              uLightAmbient = -1, uLightPosition = -1, uLightDirection = -1, uLightAttenuation = -1, uAlphaRef = -1,
+              uFogColor = -1, uFogStart = -1, uFogEnd = -1, uFogDensity = -1;
+    };
+
     bool HasAlpha() const {
         const Format f = BackBufferFormat();
         return f == Format::A8R8G8B8 || f == Format::A1R5G5B5 || f == Format::A4R4G4B4 || f == Format::A8R3G3B2;
@@ -527,18 +534,83 @@ private:
         if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
     }
 
-    bool BuildProgram() {
-        auto compile = [&](GLenum kind, const char* source) -> GLuint {
-            GLuint s = gl_.CreateShader(kind);
-            gl_.ShaderSource(s, 1, &source, nullptr);
-            gl_.CompileShader(s);
+    // The switches of a program, packed into one key.
+    struct Switches {
+        uint32_t pretransformed, lighting, hasNormal, diffuseFromVertex, hasTexture;
+        uint32_t colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2;
+        uint32_t alphaTest, alphaFunc, fogMode;
+    };
+
+    static uint64_t Pack(const Switches& w) {
+        const uint32_t fields[] = {w.pretransformed, w.lighting, w.hasNormal, w.diffuseFromVertex, w.hasTexture,
+                                   w.colorOp, w.colorArg1, w.colorArg2, w.alphaOp, w.alphaArg1, w.alphaArg2,
+                                   w.alphaTest, w.alphaFunc, w.fogMode};
+        const int bits[] = {1, 1, 1, 1, 1, 4, 2, 2, 4, 2, 2, 1, 4, 2};
+        uint64_t key = 0;
+        for (size_t i = 0; i < std::size(fields); ++i) key = (key << bits[i]) | (fields[i] & ((1u << bits[i]) - 1));
+        return key;
+    }
+
+    static Switches Unpack(uint64_t key) {
+        const int bits[] = {1, 1, 1, 1, 1, 4, 2, 2, 4, 2, 2, 1, 4, 2};
+        uint32_t fields[std::size(bits)];
+        for (size_t i = std::size(bits); i-- > 0;) {
+            fields[i] = static_cast<uint32_t>(key & ((1u << bits[i]) - 1));
+            key >>= bits[i];
+        }
+        return Switches{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6],
+                        fields[7], fields[8], fields[9], fields[10], fields[11], fields[12], fields[13]};
+    }
+
+    // Makes the program of these switches current, compiling it the first time; false when it
+    // cannot be built.
+    bool SelectProgram(uint64_t key) {
+        auto found = programs_.find(key);
+        if (found == programs_.end()) {
+            Program program;
+            if (!BuildProgram(Unpack(key), &program)) return false;
+            found = programs_.emplace(key, program).first;
+        }
+        if (program_ != &found->second) {
+            program_ = &found->second;
+            gl_.UseProgram(program_->id);
+        }
+        return true;
+    }
+
+    bool BuildProgram(const Switches& w, Program* out) {
+        std::string defines = "#version 330 core\n";
+        auto define = [&](const char* name, uint32_t value) {
+            defines += "#define ";
+            defines += name;
+            defines += " " + std::to_string(value) + "\n";
+        };
+        define("uPretransformed", w.pretransformed);
+        define("uLighting", w.lighting);
+        define("uHasNormal", w.hasNormal);
+        define("uDiffuseFromVertex", w.diffuseFromVertex);
+        define("uHasTexture", w.hasTexture);
+        define("uColorOp", w.colorOp);
+        define("uColorArg1", w.colorArg1);
+        define("uColorArg2", w.colorArg2);
+        define("uAlphaOp", w.alphaOp);
+        define("uAlphaArg1", w.alphaArg1);
+        define("uAlphaArg2", w.alphaArg2);
+        define("uAlphaTest", w.alphaTest);
+        define("uAlphaFunc", w.alphaFunc);
+        define("uFogMode", w.fogMode);
+        auto compile = [&](GLenum kind, const char* body) -> GLuint {
+            const GLuint shader = gl_.CreateShader(kind);
+            const char* parts[] = {defines.c_str(), body};
+            gl_.ShaderSource(shader, 2, parts, nullptr);
+            gl_.CompileShader(shader);
             GLint ok = 0;
-            gl_.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+            gl_.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
             if (!ok) {
-                gl_.DeleteShader(s);
+                gl_.DeleteShader(shader);
                 return 0;
             }
-            return s;
+            return shader;
         };
         const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
         const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
@@ -547,51 +619,43 @@ private:
             if (fs) gl_.DeleteShader(fs);
             return false;
         }
-        program_ = gl_.CreateProgram();
-        gl_.AttachShader(program_, vs);
-        gl_.AttachShader(program_, fs);
-        gl_.LinkProgram(program_);
+        const GLuint id = gl_.CreateProgram();
+        gl_.AttachShader(id, vs);
+        gl_.AttachShader(id, fs);
+        gl_.LinkProgram(id);
         gl_.DeleteShader(vs);
         gl_.DeleteShader(fs);
         GLint ok = 0;
-        gl_.GetProgramiv(program_, GL_LINK_STATUS, &ok);
-        if (!ok) return false;
-        gl_.UseProgram(program_);
-        auto u = [&](const char* name) { return gl_.GetUniformLocation(program_, name); };
-        uPretransformed_ = u("uPretransformed");
-        uTargetSize_ = u("uTargetSize");
-        uWorldView_ = u("uWorldView");
-        uProjection_ = u("uProjection");
-        uLighting_ = u("uLighting");
-        uHasNormal_ = u("uHasNormal");
-        uDiffuseFromVertex_ = u("uDiffuseFromVertex");
-        uAmbient_ = u("uAmbient");
-        uMatDiffuse_ = u("uMatDiffuse");
-        uMatAmbient_ = u("uMatAmbient");
-        uMatEmissive_ = u("uMatEmissive");
-        uLightCount_ = u("uLightCount");
-        uLightType_ = u("uLightType");
-        uLightDiffuse_ = u("uLightDiffuse");
-        uLightAmbient_ = u("uLightAmbient");
-        uLightPosition_ = u("uLightPosition");
-        uLightDirection_ = u("uLightDirection");
-        uLightAttenuation_ = u("uLightAttenuation");
-        uHasTexture_ = u("uHasTexture");
-        uColorOp_ = u("uColorOp");
-        uColorArg1_ = u("uColorArg1");
-        uColorArg2_ = u("uColorArg2");
-        uAlphaOp_ = u("uAlphaOp");
-        uAlphaArg1_ = u("uAlphaArg1");
-        uAlphaArg2_ = u("uAlphaArg2");
-        uAlphaTest_ = u("uAlphaTest");
-        uAlphaFunc_ = u("uAlphaFunc");
-        uAlphaRef_ = u("uAlphaRef");
-        uFogMode_ = u("uFogMode");
-        uFogColor_ = u("uFogColor");
-        uFogStart_ = u("uFogStart");
-        uFogEnd_ = u("uFogEnd");
-        uFogDensity_ = u("uFogDensity");
+        gl_.GetProgramiv(id, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            gl_.DeleteProgram(id);
+            return false;
+        }
+        Program& p = *out;
+        p.id = id;
+        auto u = [&](const char* name) { return gl_.GetUniformLocation(id, name); };
+        p.uTargetSize = u("uTargetSize");
+        p.uWorldView = u("uWorldView");
+        p.uProjection = u("uProjection");
+        p.uAmbient = u("uAmbient");
+        p.uMatDiffuse = u("uMatDiffuse");
+        p.uMatAmbient = u("uMatAmbient");
+        p.uMatEmissive = u("uMatEmissive");
+        p.uLightCount = u("uLightCount");
+        p.uLightType = u("uLightType");
+        p.uLightDiffuse = u("uLightDiffuse");
+        p.uLightAmbient = u("uLightAmbient");
+        p.uLightPosition = u("uLightPosition");
+        p.uLightDirection = u("uLightDirection");
+        p.uLightAttenuation = u("uLightAttenuation");
+        p.uAlphaRef = u("uAlphaRef");
+        p.uFogColor = u("uFogColor");
+        p.uFogStart = u("uFogStart");
+        p.uFogEnd = u("uFogEnd");
+        p.uFogDensity = u("uFogDensity");
+        gl_.UseProgram(id);
         gl_.Uniform1i(u("uTexture"), 0);
+        program_ = nullptr; // the current program changed
         return true;
     }
 
@@ -617,6 +681,7 @@ private:
         gl_.GenFramebuffers(1, &frontFbo_);
         gl_.BindFramebuffer(GL_FRAMEBUFFER, frontFbo_);
         gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frontColor_, 0);
+        gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
         ok = ok && gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         // Both start black; the depth buffer starts at the far plane.
         gl_.Viewport(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
@@ -650,7 +715,16 @@ private:
             gl_.BufferData(target, kStreamBytes, nullptr, GL_STREAM_DRAW); // orphan the old store
             offset = 0;
         }
-        gl_.BufferSubData(target, offset, static_cast<GLsizeiptr>(bytes), data);
+        // The range written was never handed to a draw since the store was last renewed, so the
+        // write need not wait for the draws in flight.
+        void* dst = gl_.MapBufferRange(target, offset, static_cast<GLsizeiptr>(bytes),
+                                       GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+        if (dst) {
+            std::memcpy(dst, data, bytes);
+            gl_.UnmapBuffer(target);
+        } else {
+            gl_.BufferSubData(target, offset, static_cast<GLsizeiptr>(bytes), data);
+        }
         *used = offset + static_cast<GLintptr>(bytes);
         return offset;
     }
@@ -682,8 +756,41 @@ private:
         t->dirty = false;
     }
 
-    void ApplyState() {
+    static uint32_t OpSwitch(uint32_t op) {
+        return (op == kTopSelectArg1 || op == kTopSelectArg2 || op == kTopModulate || op == kTopAdd ||
+                op == kTopSubtract)
+                   ? op
+                   : static_cast<uint32_t>(kTopDisable);
+    }
+    static uint32_t ArgSwitch(uint32_t arg) { return arg <= kTaTexture ? arg : static_cast<uint32_t>(kTaCurrent); }
+
+    // Applies the fixed-function state for the next draw; false when its program cannot be made.
+    bool ApplyState() {
         const StateSnapshot& s = state_;
+        const detail::FvfLayout layout = detail::LayoutOf(s.fvf);
+        auto* tex = dynamic_cast<detail::TextureImpl*>(s.texture);
+        const bool pretransformed = (s.fvf & kFvfPositionMask) == kFvfXyzRhw;
+        const bool lighting = !pretransformed && s.Rs(RenderState::Lighting) != 0;
+        const uint32_t fogMode = s.Rs(RenderState::FogEnable) ? s.Rs(RenderState::FogTableMode) : kFogNone;
+        const uint32_t alphaFunc = s.Rs(RenderState::AlphaFunc);
+        Switches w{};
+        w.pretransformed = pretransformed ? 1 : 0;
+        w.lighting = lighting ? 1 : 0;
+        w.hasNormal = layout.normal >= 0 ? 1 : 0;
+        w.diffuseFromVertex = (layout.diffuse >= 0 && s.Rs(RenderState::ColorVertex) != 0) ? 1 : 0;
+        w.hasTexture = tex ? 1 : 0;
+        w.colorOp = OpSwitch(s.Tss(TextureStageState::ColorOp));
+        w.colorArg1 = ArgSwitch(s.Tss(TextureStageState::ColorArg1));
+        w.colorArg2 = ArgSwitch(s.Tss(TextureStageState::ColorArg2));
+        w.alphaOp = OpSwitch(s.Tss(TextureStageState::AlphaOp));
+        w.alphaArg1 = ArgSwitch(s.Tss(TextureStageState::AlphaArg1));
+        w.alphaArg2 = ArgSwitch(s.Tss(TextureStageState::AlphaArg2));
+        w.alphaTest = s.Rs(RenderState::AlphaTestEnable) ? 1 : 0;
+        w.alphaFunc = (alphaFunc >= kCmpNever && alphaFunc <= kCmpAlways) ? alphaFunc : static_cast<uint32_t>(kCmpAlways);
+        w.fogMode = fogMode <= kFogLinear ? fogMode : kFogNone;
+        if (!SelectProgram(Pack(w))) return false;
+        const Program& p = *program_;
+
         // Depth.
         if (CurrentParams().enableAutoDepthStencil && s.Rs(RenderState::ZEnable)) {
             gl_.Enable(GL_DEPTH_TEST);
@@ -712,50 +819,36 @@ private:
         } else {
             gl_.Disable(GL_CULL_FACE);
         }
-        // Texture.
-        auto* tex = dynamic_cast<detail::TextureImpl*>(s.texture);
         if (tex) Upload(tex);
-        gl_.Uniform1i(uHasTexture_, tex ? 1 : 0);
-        gl_.Uniform1i(uColorOp_, static_cast<GLint>(s.Tss(TextureStageState::ColorOp)));
-        gl_.Uniform1i(uColorArg1_, static_cast<GLint>(s.Tss(TextureStageState::ColorArg1)));
-        gl_.Uniform1i(uColorArg2_, static_cast<GLint>(s.Tss(TextureStageState::ColorArg2)));
-        gl_.Uniform1i(uAlphaOp_, static_cast<GLint>(s.Tss(TextureStageState::AlphaOp)));
-        gl_.Uniform1i(uAlphaArg1_, static_cast<GLint>(s.Tss(TextureStageState::AlphaArg1)));
-        gl_.Uniform1i(uAlphaArg2_, static_cast<GLint>(s.Tss(TextureStageState::AlphaArg2)));
-        // Alpha test.
-        gl_.Uniform1i(uAlphaTest_, s.Rs(RenderState::AlphaTestEnable) ? 1 : 0);
-        gl_.Uniform1i(uAlphaFunc_, static_cast<GLint>(s.Rs(RenderState::AlphaFunc)));
-        gl_.Uniform1f(uAlphaRef_, static_cast<float>(s.Rs(RenderState::AlphaRef) & 0xff));
-        // Fog.
-        const uint32_t fogMode = s.Rs(RenderState::FogEnable) ? s.Rs(RenderState::FogTableMode) : kFogNone;
-        gl_.Uniform1i(uFogMode_, static_cast<GLint>(fogMode <= kFogLinear ? fogMode : kFogNone));
-        float fog[4];
-        ColorOf(s.Rs(RenderState::FogColor), fog);
-        gl_.Uniform3fv(uFogColor_, 1, fog);
-        gl_.Uniform1f(uFogStart_, BitsFloat(s.Rs(RenderState::FogStart)));
-        gl_.Uniform1f(uFogEnd_, BitsFloat(s.Rs(RenderState::FogEnd)));
-        gl_.Uniform1f(uFogDensity_, BitsFloat(s.Rs(RenderState::FogDensity)));
+        gl_.Uniform1f(p.uAlphaRef, static_cast<float>(s.Rs(RenderState::AlphaRef) & 0xff));
+        if (w.fogMode != kFogNone) {
+            float fog[4];
+            ColorOf(s.Rs(RenderState::FogColor), fog);
+            gl_.Uniform3fv(p.uFogColor, 1, fog);
+            gl_.Uniform1f(p.uFogStart, BitsFloat(s.Rs(RenderState::FogStart)));
+            gl_.Uniform1f(p.uFogEnd, BitsFloat(s.Rs(RenderState::FogEnd)));
+            gl_.Uniform1f(p.uFogDensity, BitsFloat(s.Rs(RenderState::FogDensity)));
+        }
+        if (pretransformed) {
+            gl_.Uniform2f(p.uTargetSize, static_cast<float>(Width()), static_cast<float>(Height()));
+            return true;
+        }
         // Transforms.
-        const bool pretransformed = (s.fvf & kFvfPositionMask) == kFvfXyzRhw;
-        gl_.Uniform1i(uPretransformed_, pretransformed ? 1 : 0);
-        gl_.Uniform2f(uTargetSize_, static_cast<float>(Width()), static_cast<float>(Height()));
         const float* world = s.transforms[static_cast<int>(TransformType::World)];
         const float* view = s.transforms[static_cast<int>(TransformType::View)];
         float worldView[16];
         Multiply(world, view, worldView);
         // A row-major matrix read as column-major is its transpose, which is what column vectors need.
-        gl_.UniformMatrix4fv(uWorldView_, 1, GL_FALSE, worldView);
-        gl_.UniformMatrix4fv(uProjection_, 1, GL_FALSE, s.transforms[static_cast<int>(TransformType::Projection)]);
+        gl_.UniformMatrix4fv(p.uWorldView, 1, GL_FALSE, worldView);
+        gl_.UniformMatrix4fv(p.uProjection, 1, GL_FALSE, s.transforms[static_cast<int>(TransformType::Projection)]);
         // Lighting (world-space vertices only).
-        const bool lighting = !pretransformed && s.Rs(RenderState::Lighting) != 0;
-        gl_.Uniform1i(uLighting_, lighting ? 1 : 0);
-        if (!lighting) return;
+        if (!lighting) return true;
         float amb[4];
         ColorOf(s.Rs(RenderState::Ambient), amb);
-        gl_.Uniform4fv(uAmbient_, 1, amb);
-        gl_.Uniform4fv(uMatDiffuse_, 1, &s.material.diffuse.r);
-        gl_.Uniform4fv(uMatAmbient_, 1, &s.material.ambient.r);
-        gl_.Uniform4fv(uMatEmissive_, 1, &s.material.emissive.r);
+        gl_.Uniform4fv(p.uAmbient, 1, amb);
+        gl_.Uniform4fv(p.uMatDiffuse, 1, &s.material.diffuse.r);
+        gl_.Uniform4fv(p.uMatAmbient, 1, &s.material.ambient.r);
+        gl_.Uniform4fv(p.uMatEmissive, 1, &s.material.emissive.r);
         GLint types[kMaxLights] = {};
         float diffuse[kMaxLights][4] = {}, ambient[kMaxLights][4] = {}, att[kMaxLights][4] = {};
         float pos[kMaxLights][3] = {}, dir[kMaxLights][3] = {};
@@ -778,29 +871,27 @@ private:
             }
             ++n;
         }
-        gl_.Uniform1i(uLightCount_, n);
-        if (n == 0) return;
-        gl_.Uniform1iv(uLightType_, n, types);
-        gl_.Uniform4fv(uLightDiffuse_, n, &diffuse[0][0]);
-        gl_.Uniform4fv(uLightAmbient_, n, &ambient[0][0]);
-        gl_.Uniform4fv(uLightAttenuation_, n, &att[0][0]);
-        gl_.Uniform3fv(uLightPosition_, n, &pos[0][0]);
-        gl_.Uniform3fv(uLightDirection_, n, &dir[0][0]);
+        gl_.Uniform1i(p.uLightCount, n);
+        if (n == 0) return true;
+        gl_.Uniform1iv(p.uLightType, n, types);
+        gl_.Uniform4fv(p.uLightDiffuse, n, &diffuse[0][0]);
+        gl_.Uniform4fv(p.uLightAmbient, n, &ambient[0][0]);
+        gl_.Uniform4fv(p.uLightAttenuation, n, &att[0][0]);
+        gl_.Uniform3fv(p.uLightPosition, n, &pos[0][0]);
+        gl_.Uniform3fv(p.uLightDirection, n, &dir[0][0]);
+        return true;
     }
 
     SDL_Window* window_;
     SDL_GLContext context_ = nullptr;
     Gl gl_;
-    GLuint program_ = 0, vao_ = 0, vertexStream_ = 0, indexStream_ = 0;
+    // One program per combination of switches, made when first needed.
+    std::map<uint64_t, Program> programs_;
+    const Program* program_ = nullptr;
+    GLuint vao_ = 0, vertexStream_ = 0, indexStream_ = 0;
+    uint32_t attribFvf_ = 0, attribStride_ = 0; // the layout the attributes were last given
     GLintptr vertexUsed_ = 0, indexUsed_ = 0;
     GLuint backFbo_ = 0, frontFbo_ = 0, backColor_ = 0, frontColor_ = 0, depth_ = 0;
-    GLint uPretransformed_ = -1, uTargetSize_ = -1, uWorldView_ = -1, uProjection_ = -1, uLighting_ = -1,
-          uHasNormal_ = -1, uDiffuseFromVertex_ = -1, uAmbient_ = -1, uMatDiffuse_ = -1, uMatAmbient_ = -1,
-          uMatEmissive_ = -1, uLightCount_ = -1, uLightType_ = -1, uLightDiffuse_ = -1, uLightAmbient_ = -1,
-          uLightPosition_ = -1, uLightDirection_ = -1, uLightAttenuation_ = -1, uHasTexture_ = -1, uColorOp_ = -1,
-          uColorArg1_ = -1, uColorArg2_ = -1, uAlphaOp_ = -1, uAlphaArg1_ = -1, uAlphaArg2_ = -1, uAlphaTest_ = -1,
-          uAlphaFunc_ = -1, uAlphaRef_ = -1, uFogMode_ = -1, uFogColor_ = -1, uFogStart_ = -1, uFogEnd_ = -1,
-          uFogDensity_ = -1;
 };
 
 class GlSystem final : public System {
