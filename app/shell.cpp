@@ -1,5 +1,6 @@
 #include "app/shell.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "app/frame_host.h"
@@ -156,12 +157,20 @@ int Run() {
 }
 
 int WinMain(const InstanceOptions& options) {
-    // A refused or failed start ends quietly: nothing is shown or written, and the exit code is 0
-    // as after a normal run.
-    if (InitInstance(options)) {
-        Run();
-        ExitInstance();
+    if (!InitInstance(options)) {
+        switch (GetInstanceFailure()) {
+        case InstanceFailure::kAlreadyRunning:
+            std::fputs("Tarvost is already running.\n", stderr);
+            break;
+        default:
+            std::fputs("Tarvost: the window could not be created.\n", stderr);
+            break;
+        }
+        plat::window::Shutdown();
+        return 1;
     }
+    Run();
+    ExitInstance();
     plat::window::Shutdown();
     return 0;
 }

@@ -20,7 +20,7 @@ struct InstanceOptions {
     std::string guardName; // empty: the title
 };
 
-// Why InitInstance failed (the program itself ends quietly either way).
+// Why InitInstance failed, for the one line the entry prints.
 enum class InstanceFailure {
     kNone,
     kAlreadyRunning, // another instance holds the guard
@@ -42,6 +42,6 @@ plat::window::LResult WndProc(plat::window::Window* window, plat::window::Msg ms
 // Runs frame steps until the task scheduler reports quit; returns 1.
 int Run();
 
-// The process entry: InitInstance and, when it succeeded, Run and ExitInstance. Returns 0 in every
-// case; when another instance runs or the window cannot be made nothing is shown or written.
+// The process entry: InitInstance, Run, ExitInstance. 0 after a normal run; 1, after one line on
+// stderr, when another instance runs or the window cannot be made.
 int WinMain(const InstanceOptions& options = {});

@@ -196,9 +196,9 @@ int CTaskManager::PumpMessages() {
     if (host_) {
         DeviceState state = host_->TestCooperativeLevel();
         if (state != DeviceState::kOk) {
-            // Asked again straight after each round of messages, without waiting in between,
-            // so the device is reset the moment the display is handed back.
             while (!quit_ && state == DeviceState::kLost) {
+                // Give the system time to hand the display back instead of spinning.
+                plat::clock::Sleep(1);
                 TakeMessages();
                 state = host_->TestCooperativeLevel();
             }

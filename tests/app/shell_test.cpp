@@ -220,35 +220,28 @@ TEST(ShellInstance, NormalRunReturnsZeroAndLeavesNothingBehind) {
     EXPECT_EQ(lock.Acquire(GuardName("normal")), Result::kAcquired);
 }
 
-TEST(ShellInstance, SecondInstanceExitsQuietlyWithZero) {
+TEST(ShellInstance, SecondInstanceExitsWithAFailureAndOneLine) {
     InstanceLock running;
     ASSERT_EQ(running.Acquire(GuardName("exit")), Result::kAcquired);
-    testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const int status = WinMain(Scripted(GuardName("exit")));
     const std::string err = testing::internal::GetCapturedStderr();
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(err, "");
-    EXPECT_EQ(out, "");
-    EXPECT_EQ(GetInstanceFailure(), InstanceFailure::kAlreadyRunning);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(err, "Tarvost is already running.\n");
     EXPECT_EQ(GetMainWindow(), nullptr);
 }
 
-TEST(ShellInstance, WindowThatCannotBeMadeEndsTheStartQuietlyWithZero) {
+TEST(ShellInstance, WindowThatCannotBeMadeFailsTheStartWithOneLine) {
     // A video driver that does not exist: SDL cannot start, so no window can be made.
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-    testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     InstanceOptions options;
     options.guardName = GuardName("nowindow");
     const int status = WinMain(options);
     const std::string err = testing::internal::GetCapturedStderr();
-    const std::string out = testing::internal::GetCapturedStdout();
     unsetenv("SDL_VIDEODRIVER");
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(err, "");
-    EXPECT_EQ(out, "");
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(err, "Tarvost: the window could not be created.\n");
     EXPECT_EQ(GetInstanceFailure(), InstanceFailure::kNoWindow);
     EXPECT_EQ(GetMainWindow(), nullptr);
     // What was made is undone: the guard is free again.

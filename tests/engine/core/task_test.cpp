@@ -582,7 +582,7 @@ TEST_F(TaskManagerTest, WithoutAHostTheStepStillPumpsAndPaces) {
     EXPECT_EQ(tm.Frame(), 0);
 }
 
-TEST_F(TaskManagerTest, LostDeviceIsAskedAgainWithoutWaitingAndResetInItsMode) {
+TEST_F(TaskManagerTest, LostDeviceIsWaitedForWithSleepsAndResetInItsMode) {
     Open();
     host.windowed = 0;
     host.states = {DeviceState::kLost, DeviceState::kLost, DeviceState::kLost, DeviceState::kNotReset,
@@ -597,8 +597,8 @@ TEST_F(TaskManagerTest, LostDeviceIsAskedAgainWithoutWaitingAndResetInItsMode) {
     ASSERT_EQ(tm.Frame(), 1);
     g_procLog = nullptr;
     EXPECT_EQ(host.tests, 4);
-    // Only the pacing sleep of the empty frame: the tries follow each other without a wait.
-    EXPECT_EQ(clock.Sleeps(), (std::vector<uint32_t>{16}));
+    // The pacing sleep of the empty frame, then one millisecond before each new try.
+    EXPECT_EQ(clock.Sleeps(), (std::vector<uint32_t>{16, 1, 1, 1}));
     EXPECT_EQ(log, (Log{"scene render", "present", "msg 4 66", "reset 0", "device begin", "scene begin", "input poll"}));
 }
 
