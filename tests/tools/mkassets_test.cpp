@@ -238,30 +238,34 @@ TEST_F(AssetSetTest, CursorStripHoldsWholeSquareCells) {
     EXPECT_EQ(bmp.width % bmp.height, 0);
 }
 
+// Every image drawn over something else has the key colour around its drawings, whatever blend
+// it is drawn with: the loader makes the key transparent and the alpha test drops it, so it
+// neither shows nor writes depth (black would be opaque under the alpha blend, as in the hero's
+// hit burst, and would still write depth under the additive one). Only the pictures that cover
+// the screen are opaque, and the laser's beam fills its whole strip.
 TEST_F(AssetSetTest, BackgroundsFollowHowEachImageIsDrawn) {
-    struct Case {
-        const char* name;
-        long corner; // -1: anything but the key colour and black
+    auto opaque = [](const std::string& name) {
+        return name == "stage\\map00.bmp" || name.rfind("title\\line_", 0) == 0 || name.rfind("title\\back", 0) == 0;
     };
-    const Case cases[] = {
-        {"tarvost\\neutral00.bmp", 0x00FF00}, {"enemy\\gummet00.bmp", 0x00FF00},
-        {"effect\\cloud00.bmp", 0x00FF00},    {"effect\\ring00.bmp", 0x000000},
-        {"effect\\particle00.bmp", 0x000000}, {"playershot\\playershot01.bmp", 0x000000},
-        {"effect\\particle01.bmp", 0x000000}, {"effect\\particle03.bmp", 0x000000},
-        // Also drawn with the alpha blend (the hero's hit burst), where black would be opaque.
-        {"effect\\particle02.bmp", 0x00FF00},
-        {"enemy\\koumori00.bmp", 0x00FF00}, {"effect\\explosion00.bmp", 0x00FF00},
-        {"effect\\impact00.bmp", 0x00FF00}, {"playershot\\shiromarushot00.bmp", 0x00FF00},
-        {"stage\\map01.bmp", 0x00FF00},
-        {"stage\\map00.bmp", -1},             {"title\\line_01.bmp", -1},
-    };
-    for (const Case& c : cases) {
-        Bmp bmp;
-        ASSERT_TRUE(ParseBmp(archive->GetData(c.name), archive->GetSize(c.name), bmp)) << c.name;
-        ASSERT_GE(bmp.corner, 0) << c.name << " is not a 24-bit bottom-up file";
-        if (c.corner >= 0) EXPECT_EQ(bmp.corner, c.corner) << c.name;
-        else EXPECT_TRUE(bmp.corner != 0x00FF00 && bmp.corner != 0) << c.name;
+    int keyed = 0, covering = 0;
+    for (const Need& need : kImages) {
+        for (int i = need.first; i < need.first + need.count; ++i) {
+            const std::string name = Name(need, i);
+            if (name == "effect\\laser00.bmp") continue;
+            Bmp bmp;
+            ASSERT_TRUE(ParseBmp(archive->GetData(name), archive->GetSize(name), bmp)) << name;
+            ASSERT_GE(bmp.corner, 0) << name << " is not a 24-bit bottom-up file";
+            if (opaque(name)) {
+                EXPECT_TRUE(bmp.corner != 0x00FF00 && bmp.corner != 0) << name;
+                ++covering;
+            } else {
+                EXPECT_EQ(bmp.corner, 0x00FF00) << name;
+                ++keyed;
+            }
+        }
     }
+    EXPECT_EQ(covering, 1 + 19 + 3);
+    EXPECT_EQ(keyed, 184 - 1 - covering);
 }
 
 TEST_F(AssetSetTest, ArchiveHoldsEverySoundAsADistinctPcmWave) {

@@ -117,9 +117,7 @@ int StageAndAdd(CArchiveBuilder& builder, const std::string& name, const std::ve
 Canvas DrawImage(const ImageSpec& spec, int index) {
     const std::string name = ImageName(spec, index);
     const Rgb colour = ColourOf(name);
-    const Rgb fill = spec.background == Background::Key      ? kKeyColour
-                     : spec.background == Background::Black ? Rgb{0, 0, 0}
-                                                             : Scale(colour, 0.25);
+    const Rgb fill = spec.background == Background::Key ? kKeyColour : Scale(colour, 0.25);
     Canvas canvas(spec.width, spec.height, fill);
 
     if (spec.background == Background::Opaque) {

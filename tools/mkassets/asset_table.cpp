@@ -63,7 +63,7 @@ const std::vector<ImageSpec>& Images() {
         // Player shots; knocked-away enemies use an 11-cell flight sheet and a 6-cell explosion
         // sheet, both held by the 4 x 3 grid.
         {"playershot\\playershot00.bmp", 0, 1, 256, 32, B::Key, S::Blob, {{0, 0, 64, 32, 4, 1, nullptr}}},
-        {"playershot\\playershot01.bmp", 0, 1, 256, 128, B::Black, S::Glow, {{0, 0, 128, 64, 2, 2, nullptr}}},
+        {"playershot\\playershot01.bmp", 0, 1, 256, 128, B::Key, S::Glow, {{0, 0, 128, 64, 2, 2, nullptr}}},
         {"playershot\\shiromarushot%02d.bmp", 0, 8, 512, 384, B::Key, S::Blob, {{0, 0, 128, 128, 4, 3, nullptr}}},
         // Enemies and the boss.
         {"enemy\\gummet00.bmp", 0, 1, 256, 128, B::Key, S::Blob, {{0, 0, 64, 64, 4, 2, nullptr}}},
@@ -85,18 +85,16 @@ const std::vector<ImageSpec>& Images() {
          {{0, 0, 32, 32, 11, 1, "0|1|2|3|4|5|6|7|8|9|CHAIN"}}},
         {"effect\\explosion00.bmp", 0, 1, 256, 256, B::Key, S::Blob, {{0, 0, 64, 64, 4, 4, nullptr}}},
         {"effect\\impact00.bmp", 0, 1, 160, 32, B::Key, S::Blob, {{0, 0, 32, 32, 5, 1, nullptr}}},
-        {"effect\\launch00.bmp", 0, 1, 256, 128, B::Black, S::Glow, {{0, 0, 64, 64, 4, 2, nullptr}}},
+        {"effect\\launch00.bmp", 0, 1, 256, 128, B::Key, S::Glow, {{0, 0, 64, 64, 4, 2, nullptr}}},
         {"effect\\cloud00.bmp", 0, 1, 428, 256, B::Key, S::Blob,
          {{0, 0, 428, 128, 1, 1, "CLOUD 0"}, {0, 128, 200, 100, 1, 1, "CLOUD 1"}, {200, 128, 190, 80, 1, 1, "CLOUD 2"}}},
-        {"effect\\particle00.bmp", 0, 1, 128, 64, B::Black, S::Glow, {{0, 0, 128, 64, 1, 1, nullptr}}},
-        {"effect\\particle01.bmp", 0, 1, 128, 128, B::Black, S::Glow, {{0, 0, 128, 128, 1, 1, nullptr}}},
-        // The hero's hit burst draws these chips with the alpha blend as well as additively, so
-        // their background must be keyed: black would show as opaque squares.
+        {"effect\\particle00.bmp", 0, 1, 128, 64, B::Key, S::Glow, {{0, 0, 128, 64, 1, 1, nullptr}}},
+        {"effect\\particle01.bmp", 0, 1, 128, 128, B::Key, S::Glow, {{0, 0, 128, 128, 1, 1, nullptr}}},
         {"effect\\particle02.bmp", 0, 1, 128, 128, B::Key, S::Glow, {{0, 0, 128, 128, 1, 1, nullptr}}},
-        {"effect\\particle03.bmp", 0, 1, 128, 128, B::Black, S::Glow, {{0, 0, 128, 128, 1, 1, nullptr}}},
-        {"effect\\stardust00.bmp", 0, 1, 32, 32, B::Black, S::Glow, {{0, 0, 32, 32, 1, 1, "S"}}},
-        {"effect\\ring%02d.bmp", 0, 4, 128, 128, B::Black, S::Ring, {{0, 0, 128, 128, 1, 1, nullptr}}},
-        {"effect\\laser00.bmp", 0, 1, 256, 32, B::Black, S::Beam, {{0, 0, 256, 32, 1, 1, "LASER"}}},
+        {"effect\\particle03.bmp", 0, 1, 128, 128, B::Key, S::Glow, {{0, 0, 128, 128, 1, 1, nullptr}}},
+        {"effect\\stardust00.bmp", 0, 1, 32, 32, B::Key, S::Glow, {{0, 0, 32, 32, 1, 1, "S"}}},
+        {"effect\\ring%02d.bmp", 0, 4, 128, 128, B::Key, S::Ring, {{0, 0, 128, 128, 1, 1, nullptr}}},
+        {"effect\\laser00.bmp", 0, 1, 256, 32, B::Key, S::Beam, {{0, 0, 256, 32, 1, 1, "LASER"}}},
     };
     return table;
 }

@@ -8,8 +8,11 @@ namespace mkassets {
 
 // What fills an image outside its drawings.
 enum class Background {
-    Key,    // the transparent key colour: sprites drawn with the alpha blend
-    Black,  // black: effects drawn additively, where black adds nothing
+    // The transparent key colour, for every image drawn over something else. The texture loader
+    // makes it transparent and the alpha test then drops it: it neither shows nor writes depth,
+    // whatever blend the image is drawn with (a black fill would add nothing to an additive
+    // effect but would still write depth, and shows as opaque squares under the alpha blend).
+    Key,
     Opaque, // a dark fill: backgrounds that cover the screen
 };
 
