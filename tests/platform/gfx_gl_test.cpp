@@ -382,6 +382,58 @@ TEST_F(GlDeviceTest, WorldVerticesGoThroughWorldViewProjection) {
     EXPECT_EQ(At(px, 480, 270), 0xFF000000u);
 }
 
+TEST_F(GlDeviceTest, DirectionalLightAndMaterial) {
+    struct VertexN {
+        float x, y, z, nx, ny, nz;
+    };
+    device_->SetRenderState(RenderState::Lighting, 1);
+    device_->SetRenderState(RenderState::CullMode, kCullNone);
+    device_->SetRenderState(RenderState::Ambient, 0xFF404040);
+    Material m;
+    m.diffuse = {1, 0, 1, 1};
+    m.ambient = {0, 1, 0, 1};
+    device_->SetMaterial(m);
+    Light l;
+    l.type = LightType::Directional;
+    l.diffuse = {1, 1, 1, 1};
+    l.direction[2] = 1.0f; // into the screen
+    ASSERT_EQ(device_->SetLight(0, l), Result::Ok);
+    ASSERT_EQ(device_->LightEnable(0, true), Result::Ok);
+    device_->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    device_->SetVertexFormat(kFvfXyz | kFvfNormal);
+    // Left: facing the viewer, lit. Right: facing away, ambient only.
+    const VertexN lit[3] = {{-0.9f, -0.5f, 0.5f, 0, 0, -1}, {-0.1f, -0.5f, 0.5f, 0, 0, -1}, {-0.5f, 0.5f, 0.5f, 0, 0, -1}};
+    const VertexN dark[3] = {{0.1f, -0.5f, 0.5f, 0, 0, 1}, {0.9f, -0.5f, 0.5f, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 0, 0, 1}};
+    device_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, lit, sizeof(VertexN));
+    device_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, dark, sizeof(VertexN));
+    const auto px = Read();
+    EXPECT_EQ(At(px, 160, 260), 0xFFFF40FFu) << std::hex << At(px, 160, 260);
+    EXPECT_EQ(At(px, 480, 260), 0xFF004000u) << std::hex << At(px, 480, 260);
+    // Switched off, the light adds nothing.
+    device_->LightEnable(0, false);
+    device_->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    device_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, lit, sizeof(VertexN));
+    EXPECT_EQ(At(Read(), 160, 260), 0xFF004000u);
+}
+
+TEST_F(GlDeviceTest, LinearFogMixesTowardsTheFogColour) {
+    GameStates();
+    device_->SetRenderState(RenderState::FogEnable, 1);
+    device_->SetRenderState(RenderState::FogTableMode, kFogLinear);
+    device_->SetRenderState(RenderState::FogColor, 0xFFFFFFFF);
+    device_->SetRenderState(RenderState::FogStart, FloatBits(0.0f));
+    device_->SetRenderState(RenderState::FogEnd, FloatBits(1.0f));
+    device_->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    Quad(0, 0, 4, 4, 0.2f, 0xFF000000);
+    Quad(4, 0, 8, 4, 1.0f, 0xFF000000);
+    device_->SetRenderState(RenderState::FogEnable, 0);
+    Quad(8, 0, 12, 4, 1.0f, 0xFF000000);
+    const auto px = Read();
+    EXPECT_EQ(At(px, 1, 1), 0xFF333333u) << std::hex << At(px, 1, 1); // a fifth of the way to the fog
+    EXPECT_EQ(At(px, 5, 1), 0xFFFFFFFFu);                              // at the end: all fog
+    EXPECT_EQ(At(px, 9, 1), 0xFF000000u);                              // fog off
+}
+
 TEST_F(GlDeviceTest, IndexedDrawFromBuffers) {
     GameStates();
     VertexBuffer* vb = nullptr;
