@@ -707,8 +707,7 @@ Result CommonDevice::SetVertexFormat(uint32_t fvf) {
 
 Result CommonDevice::Draw(const DrawCall& call) {
     if (call.vertexCount == 0) return Result::Fail;
-    DoDraw(call);
-    return Result::Ok;
+    return DoDraw(call) ? Result::Ok : Result::Fail;
 }
 
 Result CommonDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t count, const void* vertices, uint32_t stride) {

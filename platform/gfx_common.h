@@ -204,7 +204,8 @@ public:
 protected:
     // Backend work. The checks are done; the backend only performs.
     virtual void DoClear(uint32_t flags, uint32_t color, float z, uint32_t stencil) = 0;
-    virtual void DoDraw(const DrawCall& call) = 0;
+    // Draws; false when the backend cannot (the draw is then reported as failed).
+    virtual bool DoDraw(const DrawCall& call) = 0;
     // Shows the back buffer and keeps it as the last presented frame.
     virtual void DoPresent() = 0;
     // Applies a new presentation (already checked and completed); false when it cannot.

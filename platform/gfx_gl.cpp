@@ -410,16 +410,18 @@ protected:
         gl_.Clear(mask);
     }
 
-    void DoDraw(const detail::DrawCall& call) override {
+    bool DoDraw(const detail::DrawCall& call) override {
         MakeCurrent();
         gl_.BindFramebuffer(GL_FRAMEBUFFER, backFbo_);
         gl_.Viewport(0, 0, static_cast<GLsizei>(Width()), static_cast<GLsizei>(Height()));
         gl_.BindVertexArray(vao_);
-        if (!ApplyState()) return;
+        if (!ApplyState()) return false;
 
         const size_t vertexBytes = static_cast<size_t>(call.vertexCount) * call.stride;
         const size_t indexBytes = static_cast<size_t>(call.indexCount) * call.indexSize;
-        if (vertexBytes > static_cast<size_t>(kStreamBytes) || indexBytes > static_cast<size_t>(kStreamBytes)) return;
+        // One draw must fit the streaming buffers (a primitive of the program holds 256 vertices).
+        if (vertexBytes > static_cast<size_t>(kStreamBytes) || indexBytes > static_cast<size_t>(kStreamBytes))
+            return false;
         const GLintptr vOffset = Stream(GL_ARRAY_BUFFER, vertexStream_, &vertexUsed_, call.vertices, vertexBytes,
                                         call.stride);
         // Attributes point at the start of the stream and the draw starts at the vertex where its
@@ -449,13 +451,14 @@ protected:
         const GLenum mode = GlPrimitive(call.type);
         if (call.indexCount == 0) {
             gl_.DrawArrays(mode, first, static_cast<GLsizei>(call.vertexCount));
-            return;
+            return true;
         }
         const GLintptr iOffset =
             Stream(GL_ELEMENT_ARRAY_BUFFER, indexStream_, &indexUsed_, call.indices, indexBytes, call.indexSize);
         gl_.DrawElementsBaseVertex(mode, static_cast<GLsizei>(call.indexCount),
                                    call.indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                    reinterpret_cast<const void*>(iOffset), first);
+        return true;
     }
 
     void DoPresent() override {

@@ -119,8 +119,8 @@ void RecordingDevice::DoClear(uint32_t flags, uint32_t color, float, uint32_t) {
     if (flags & kClearTarget) std::fill(back_.begin(), back_.end(), color);
 }
 
-void RecordingDevice::DoDraw(const detail::DrawCall& call) {
-    if (!pendingRecord_) return;
+bool RecordingDevice::DoDraw(const detail::DrawCall& call) {
+    if (!pendingRecord_) return true;
     RecordedCall& r = *pendingRecord_;
     const size_t bytes = static_cast<size_t>(call.vertexCount) * call.stride;
     r.bytes.assign(call.vertices, call.vertices + bytes);
@@ -137,6 +137,7 @@ void RecordingDevice::DoDraw(const detail::DrawCall& call) {
         }
     }
     r.state = state_;
+    return true;
 }
 
 void RecordingDevice::DoPresent() { front_ = back_; }

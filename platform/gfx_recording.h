@@ -104,7 +104,7 @@ public:
 
 protected:
     void DoClear(uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
-    void DoDraw(const detail::DrawCall& call) override;
+    bool DoDraw(const detail::DrawCall& call) override;
     void DoPresent() override;
     bool DoReset(const PresentParams& params) override;
     void DoRead(bool front, std::vector<uint32_t>* pixels) override;

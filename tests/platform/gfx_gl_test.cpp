@@ -434,6 +434,15 @@ TEST_F(GlDeviceTest, LinearFogMixesTowardsTheFogColour) {
     EXPECT_EQ(At(px, 9, 1), 0xFF000000u);                              // fog off
 }
 
+TEST_F(GlDeviceTest, DrawTooLargeForTheStreamFails) {
+    // 200000 vertices of 28 bytes do not fit the streaming buffer: refused, not dropped silently.
+    std::vector<VertexUV2D> v(200001);
+    device_->SetVertexFormat(kFvfUV2D);
+    EXPECT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 199999, v.data(), sizeof(VertexUV2D)),
+              Result::Fail);
+    EXPECT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v.data(), sizeof(VertexUV2D)), Result::Ok);
+}
+
 TEST_F(GlDeviceTest, IndexedDrawFromBuffers) {
     GameStates();
     VertexBuffer* vb = nullptr;
