@@ -495,7 +495,7 @@ struct ImageInfo {
 Result CreateTexture(Device* device, uint32_t width, uint32_t height, uint32_t usage, Format format, Pool pool,
                      Texture** texture);
 
-// A texture from an image file held in memory (Windows bitmaps): decoded, every pixel equal to
+// A texture from an image file held in memory (".bmp" bitmaps): decoded, every pixel equal to
 // `colorKey` (0xAARRGGBB, compared with the decoded opaque pixel; 0 disables) made transparent
 // black, placed unscaled at the top left of a surface sized as CreateTexture sizes it (the rest
 // transparent black) and converted to `format` (Unknown: A8R8G8B8). `info` (may be null) gets
