@@ -172,42 +172,77 @@ TEST_F(FontTest, RepeatedCharacterTakesAnotherCellAndMapsToTheFirst) {
         for (int x = 0; x < cell.x; ++x) ASSERT_EQ(t.At(x, y), t.At(2 * cell.x + x, y)) << x << "," << y;
 }
 
-TEST_F(FontTest, GlyphsLandAtTheirOffsetsAsWhiteWithGreyAlpha) {
-    Start(Format::A8R8G8B8);
-    const std::string text = std::string("A") + kKan + kSquare;
-    CFont font;
-    ASSERT_EQ(1, font.Create(text.c_str(), 0, 24));
-    const Texels t = Read(font, Format::A8R8G8B8);
-    const CSize cell = font.GetCellSize();
+// The texel a glyph's grey level (0 to 255) becomes in the atlas format: white, with the grey as
+// alpha (the top four bits of it in the 16-bit format).
+uint32_t TexelOf(uint32_t grey, Format format) {
+    return format == Format::A8R8G8B8 ? (grey << 24) | 0x00FFFFFFu : ((grey >> 4) << 12) | 0x0FFFu;
+}
 
-    // The expected atlas, from each character's own rasterisation placed at its offset.
-    plat::glyphs::Font source;
-    ASSERT_EQ(1, source.Create(0, 24));
-    std::vector<uint32_t> expected(t.values.size(), 0);
-    int k = 0;
-    for (const char* p = text.c_str(); *p; p = NextChar(p), ++k) {
-        CGlyph g;
-        ASSERT_EQ(1, g.Create(static_cast<int>(GetCharCode(p)), source));
-        const CSize size = g.GetSize(), off = g.GetOffset();
-        // These characters sit inside their cells, so nothing is clipped.
-        ASSERT_GE(off.x, 0);
-        ASSERT_GE(off.y, 0);
-        ASSERT_LE(off.x + size.x, cell.x);
-        ASSERT_LE(off.y + size.y, cell.y);
-        for (int y = 0; y < size.y; ++y)
-            for (int x = 0; x < size.x; ++x) {
-                const uint32_t grey = g.GetBitmap()[static_cast<size_t>(y) * g.GetPitch() + x];
-                expected[static_cast<size_t>(off.y + y) * t.width + k * cell.x + off.x + x] =
-                    (grey << 24) | 0x00FFFFFFu;
-            }
+class FontFormatTest : public FontTest, public ::testing::WithParamInterface<Format> {};
+
+TEST_P(FontFormatTest, GlyphsLandAtTheirOffsetsClippedToTheirCells) {
+    const Format format = GetParam();
+    Start(format);
+    struct {
+        const char* name;
+        std::string text;
+        int face, height;
+        bool overhangs; // some ink of a character lies outside its cell and must not be copied
+    } table[] = {
+        {"inside their cells", std::string("A") + kKan + kSquare, 0, 24, false},
+        // At this size '|' reaches one row above the line; in the second row of the grid an
+        // unclipped copy would land in the cell above it.
+        {"above the cell top", "AB|C", 0, 20, true},
+        // This kanji reaches one row below the line; in the first row an unclipped copy would
+        // land in the cell below it.
+        {"below the cell bottom", "\x91\x41" "ABC", 1, 12, true},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        CFont font;
+        ASSERT_EQ(1, font.Create(row.text.c_str(), row.face, row.height));
+        const Texels t = Read(font, format);
+        const CSize cell = font.GetCellSize();
+        int rows = 0, columns = 0;
+        ASSERT_EQ(1, CFont::GetLayout(CountChars(row.text.c_str()), rows, columns));
+
+        // The expected atlas, pixel by pixel from each character's own rasterisation placed at
+        // its offset in its cell, keeping only the pixels that fall inside the cell.
+        plat::glyphs::Font source;
+        ASSERT_EQ(1, source.Create(row.face, row.height));
+        std::vector<uint32_t> expected(t.values.size(), 0);
+        bool overhangs = false;
+        int k = 0;
+        for (const char* p = row.text.c_str(); *p; p = NextChar(p), ++k) {
+            CGlyph g;
+            ASSERT_EQ(1, g.Create(static_cast<int>(GetCharCode(p)), source));
+            const CSize size = g.GetSize(), off = g.GetOffset();
+            const int cellX = k % columns * cell.x, cellY = k / columns * cell.y;
+            for (int y = 0; y < size.y; ++y)
+                for (int x = 0; x < size.x; ++x) {
+                    const uint32_t grey = g.GetBitmap()[static_cast<size_t>(y) * g.GetPitch() + x];
+                    const int cx = off.x + x, cy = off.y + y;
+                    if (cx < 0 || cy < 0 || cx >= cell.x || cy >= cell.y) {
+                        overhangs |= grey != 0;
+                        continue;
+                    }
+                    expected[static_cast<size_t>(cellY + cy) * t.width + cellX + cx] = TexelOf(grey, format);
+                }
+        }
+        EXPECT_EQ(row.overhangs, overhangs) << "the case no longer shows what it is named for";
+        EXPECT_EQ(expected, t.values);
     }
-    EXPECT_EQ(expected, t.values);
 
     // The square's middle is fully covered: opaque white.
+    CFont square;
+    ASSERT_EQ(1, square.Create(kSquare, 0, 24));
     CRect sq;
-    ASSERT_EQ(1, font.GetGlyphRect(static_cast<int>(GetCharCode(kSquare)), sq));
-    EXPECT_EQ(0xFFFFFFFFu, t.At((sq.left + sq.right) / 2, (sq.top + sq.bottom) / 2));
+    ASSERT_EQ(1, square.GetGlyphRect(static_cast<int>(GetCharCode(kSquare)), sq));
+    EXPECT_EQ(TexelOf(255, format), Read(square, format).At((sq.left + sq.right) / 2, (sq.top + sq.bottom) / 2));
 }
+
+INSTANTIATE_TEST_SUITE_P(TexelFormats, FontFormatTest, ::testing::Values(Format::A8R8G8B8, Format::A4R4G4B4),
+                         [](const auto& info) { return info.param == Format::A8R8G8B8 ? "A8R8G8B8" : "A4R4G4B4"; });
 
 TEST_F(FontTest, FourBitAtlasKeepsTheTopFourBitsOfTheAlpha) {
     Start(Format::A4R4G4B4);
@@ -416,6 +451,8 @@ TEST(GlyphClip, CopiesStayInsideTheCellAndTheBitmap) {
         {"wholly left", {0, 0, 5, 6}, {-5, 0, 0, 6}, {10, 12}, 0, {}, {}},
         {"wholly below", {0, 0, 5, 6}, {0, 14, 5, 20}, {10, 12}, 0, {}, {}},
         {"no pixels", {0, 0, 0, 0}, {3, 3, 3, 3}, {10, 12}, 0, {}, {}},
+        {"no width", {0, 0, 0, 6}, {3, 3, 3, 9}, {10, 12}, 0, {}, {}},
+        {"no height", {0, 0, 5, 0}, {3, 3, 8, 3}, {10, 12}, 0, {}, {}},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
