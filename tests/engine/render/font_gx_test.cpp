@@ -335,12 +335,25 @@ TEST_F(FontGxTest, PrimitivesCarryDepthBlendAndWorldSpace) {
     CFontGx world;
     Prepare(world, "C");
     world.Set3D(1);
+    // In world space the transform's matrix is the world matrix of the draw.
+    CTransEx trans;
+    D3DXMATRIX m;
+    D3DXMatrixTranslation(&m, 3.0f, 4.0f, 5.0f);
+    trans.SetMatrix(&m);
+    world.SetTransEx(trans);
     world.Draw();
     auto calls = Render();
     ASSERT_EQ(calls.size(), 1u);
     ASSERT_EQ(calls[0].size(), 1u);
     EXPECT_EQ(calls[0][0].code, 'C');
-    EXPECT_EQ(Rec()->CallsOf(CallKind::DrawPrimitiveUP)[0].state.fvf, CVertexUV3D::kFvf);
+    const gfx::RecordedCall draw3D = Rec()->CallsOf(CallKind::DrawPrimitiveUP)[0];
+    EXPECT_EQ(draw3D.state.fvf, CVertexUV3D::kFvf);
+    const auto& worldMatrix = draw3D.state.transforms[static_cast<int>(gfx::TransformType::World)];
+    EXPECT_FLOAT_EQ(worldMatrix[12], 3.0f);
+    EXPECT_FLOAT_EQ(worldMatrix[13], 4.0f);
+    EXPECT_FLOAT_EQ(worldMatrix[14], 5.0f);
+    // The vertices themselves are not moved: the device applies the matrix.
+    EXPECT_FLOAT_EQ(calls[0][0].left, 0.0f);
 }
 
 TEST_F(FontGxTest, TheTransformMovesScreenSpaceText) {
