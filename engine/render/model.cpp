@@ -6,6 +6,7 @@
 #include "engine/render/texture.h"
 #include "platform/xfile.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -102,6 +103,12 @@ int CMesh::Load(const xfile::Object& object, const std::string& folder) {
     xfile::MeshData data;
     gfx::Device* device = GetDevice()->GetD3DDevice();
     if (!device || !xfile::BuildMesh(object, &data) || data.vertices.empty() || data.indices.empty()) {
+        Term();
+        return 0;
+    }
+    // Buffer sizes are 32-bit: a mesh larger than that is refused, never copied into a buffer
+    // made from a cut-down size.
+    if (data.vertices.size() > UINT32_MAX || data.indices.size() > UINT32_MAX) {
         Term();
         return 0;
     }
