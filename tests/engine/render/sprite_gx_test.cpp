@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "engine/io/file.h"
@@ -17,7 +21,54 @@
 #include "platform/window.h"
 #include "support/support.h"
 
+// This executable's heap: plain malloc and free, with a switch that makes every allocation fail
+// (the throwing forms throw), so a test can leave the scene with no primitive to give.
 namespace {
+std::atomic<bool> g_heapOff{false};
+} // namespace
+
+void* operator new(std::size_t n) {
+    if (g_heapOff) throw std::bad_alloc();
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return ::operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    if (g_heapOff) return nullptr;
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return ::operator new(n, std::nothrow); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+// While alive: the heap is off and every sprite and polygon primitive the scene could still give
+// has been taken, so those factories return null.
+class SceneExhausted {
+public:
+    SceneExhausted() {
+        g_heapOff = true;
+        CScene* scene = GetScene();
+        const std::function<bool()> makers[] = {
+            [scene] { return scene->CreateSprite2D(0.0f) != nullptr; },
+            [scene] { return scene->CreateSprite3D(0.0f) != nullptr; },
+            [scene] { return scene->CreatePolygon2D(0.0f) != nullptr; },
+            [scene] { return scene->CreatePolygon3D(0.0f) != nullptr; },
+        };
+        for (const auto& make : makers) {
+            while (make()) {
+            }
+        }
+    }
+    ~SceneExhausted() { g_heapOff = false; }
+    SceneExhausted(const SceneExhausted&) = delete;
+    SceneExhausted& operator=(const SceneExhausted&) = delete;
+};
 
 namespace gfx = plat::gfx;
 
@@ -541,6 +592,36 @@ TEST_F(SpriteGxTest, WorldSpaceSpriteUsesItsMatrixAsWorldMatrix) {
     EXPECT_EQ(draws[0].state.fvf, CVertexUV3D::kFvf);
     EXPECT_FLOAT_EQ(draws[0].state.transforms[static_cast<int>(gfx::TransformType::World)][12], 0.25f);
     EXPECT_FLOAT_EQ(draws[0].state.transforms[static_cast<int>(gfx::TransformType::World)][13], 0.5f);
+}
+
+TEST_F(SpriteGxTest, NoPrimitiveFromTheSceneDrawsNothingInEverySpaceAndTransition) {
+    CSpriteGx s;
+    s.SetSize(16.0f, 16.0f);
+    s.SetSourceRect(0, 0, 16, 16);
+    s.SetTransitionDirection(3);
+    s.SetStripCount(4);
+    GetScene()->Begin();
+    for (int space : {0, 1}) {
+        for (int type = 0; type <= 6; ++type) {
+            SCOPED_TRACE(testing::Message() << "space " << space << ", type " << type);
+            s.SetSpace(space);
+            s.SetTransition(0);
+            s.Show();
+            s.SetTransition(type);
+            for (int i = 0; i < 10; ++i) s.Update(); // every kind has pieces to draw at 10 of 30
+            int queued = 0, after = 0;
+            {
+                SceneExhausted exhausted;
+                queued = GetScene()->GetQueueCount();
+                s.Draw();
+                after = GetScene()->GetQueueCount();
+            }
+            EXPECT_EQ(after, queued);
+            EXPECT_EQ(s.IsVisible(), 1);
+        }
+    }
+    Render();
+    EXPECT_EQ(GetScene()->GetQueueCount(), 0);
 }
 
 TEST_F(SpriteGxTest, TrailCopiesDrawBehindTheSpriteThroughTheFrameLoop) {
