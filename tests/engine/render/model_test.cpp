@@ -848,6 +848,48 @@ TEST_F(ModelTest, UnshareFailsCleanlyWhenTheVerticesCannotBeLocked) {
     EXPECT_EQ(hull->Unshare(), 1);
 }
 
+TEST_F(ModelTest, UnshareRefusesAnIndexPastTheVertices) {
+    CModel* ship = LoadShip();
+    ASSERT_NE(ship, nullptr);
+    CMesh* hull = Hull(ship);
+    gfx::VertexBuffer* vb = hull->GetVertexBuffer();
+    gfx::IndexBuffer* ib = hull->GetIndexBuffer();
+    const std::vector<uint8_t> vertices = BufferBytes(vb);
+    ASSERT_EQ(hull->GetIndexSize(), 2u);
+
+    // Someone wrote an index far past the seven vertices into the buffer.
+    void* p = nullptr;
+    ASSERT_EQ(ib->Lock(0, 0, &p, 0), gfx::Result::Ok);
+    uint16_t saved = 0;
+    std::memcpy(&saved, static_cast<uint8_t*>(p) + 4 * 2, 2);
+    const uint16_t far = 0xFFFF;
+    std::memcpy(static_cast<uint8_t*>(p) + 4 * 2, &far, 2);
+    ib->Unlock();
+
+    Rec()->ClearCalls();
+    EXPECT_EQ(hull->Unshare(), 0) << "no vertex is read from outside the buffer";
+    EXPECT_EQ(hull->GetVertexBuffer(), vb);
+    EXPECT_EQ(hull->GetIndexBuffer(), ib);
+    EXPECT_EQ(Refs(vb), 1u);
+    EXPECT_EQ(Refs(ib), 1u);
+    EXPECT_EQ(BufferBytes(vb), vertices);
+    EXPECT_EQ(hull->GetVertexCount(), 7u);
+    EXPECT_EQ(hull->GetIndexCount(), 9u);
+    EXPECT_EQ(hull->GetSubsets()[1].vertexStart, 3u);
+    EXPECT_EQ(hull->GetSubsets()[1].vertexCount, 4u);
+    EXPECT_EQ(Indices(ib)[4], 0xFFFFu) << "the old indices are left as they were";
+    void* data = nullptr;
+    EXPECT_EQ(hull->LockVertices(&data, nullptr, nullptr, nullptr), 1) << "no lock left behind";
+    hull->UnlockVertices();
+
+    // Mended, the same mesh unshares.
+    ASSERT_EQ(ib->Lock(0, 0, &p, 0), gfx::Result::Ok);
+    std::memcpy(static_cast<uint8_t*>(p) + 4 * 2, &saved, 2);
+    ib->Unlock();
+    EXPECT_EQ(hull->Unshare(), 1);
+    EXPECT_EQ(hull->GetVertexCount(), 9u);
+}
+
 TEST_F(ModelTest, AnEmptyMeshHasNothingToLockOrUnshare) {
     CMesh empty;
     void* data = nullptr;
