@@ -6,12 +6,14 @@
 #include "engine/render/device.h"
 #include "engine/render/texture.h"
 #include "platform/clock.h"
+#include "platform/gfx_common.h"
 #include "platform/gfx_recording.h"
 #include "platform/glyphs.h"
 #include "platform/window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -340,6 +342,57 @@ TEST_F(FontTest, FailuresReleaseTheTexture) {
     CFont font;
     EXPECT_EQ(1, font.Create("AB", 0, 16));
     EXPECT_EQ(1, Rec()->LiveTextures());
+}
+
+// A device whose texture creator makes surfaces half as wide as asked for, as a creator that
+// limits sizes may do: no atlas may be built on such a surface.
+class ShrinkingDevice final : public gfx::detail::CommonDevice {
+public:
+    using CommonDevice::CommonDevice;
+    ~ShrinkingDevice() override { ForgetAllTextures(); }
+    gfx::Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
+                              gfx::Pool pool, gfx::Texture** texture) override {
+        return CommonDevice::CreateTexture(std::max(1u, width / 2), height, levels, usage, format, pool, texture);
+    }
+
+protected:
+    void DoClear(uint32_t, uint32_t, float, uint32_t) override {}
+    bool DoDraw(const gfx::detail::DrawCall&) override { return true; }
+    void DoPresent() override {}
+    bool DoReset(const gfx::PresentParams&) override { return true; }
+    void DoRead(bool, std::vector<uint32_t>* pixels) override { pixels->assign(size_t{Width()} * Height(), 0); }
+    bool CompleteParams(gfx::PresentParams*) override { return true; }
+};
+
+class ShrinkingSystem final : public gfx::System {
+public:
+    explicit ShrinkingSystem(const gfx::Capabilities& caps) : System(caps) {}
+    std::unique_ptr<gfx::Device> CreateDevice(SDL_Window*, gfx::VertexProcessing, gfx::PresentParams* params) override {
+        if (!params) return nullptr;
+        if (params->backBufferWidth == 0) params->backBufferWidth = 640;
+        if (params->backBufferHeight == 0) params->backBufferHeight = 480;
+        return std::make_unique<ShrinkingDevice>(caps_, *params);
+    }
+};
+
+TEST_F(FontTest, ASurfaceSmallerThanTheGridFails) {
+    caps_ = gfx::DefaultCapabilities();
+    caps_.textureFormats.erase(Format::A4R4G4B4);
+    caps_.powerOfTwoTextures = false;
+    gfx::SetSystemFactory([this]() -> std::unique_ptr<gfx::System> { return std::make_unique<ShrinkingSystem>(caps_); });
+    ASSERT_EQ(1, device_.Init(CDeviceMode{}));
+    ASSERT_EQ(Format::A8R8G8B8, device_.GetFontFormat());
+    // In "A " the 'A' fits in the half that exists and the space copies nothing, so only the size
+    // check sees that the space's cell lies past the surface.
+    for (const char* text : {"A", "ABCDE", "A "}) {
+        SCOPED_TRACE(text);
+        CFont font;
+        EXPECT_EQ(0, font.Create(text, 0, 16));
+        EXPECT_EQ(0, font.IsValid());
+        EXPECT_EQ(nullptr, font.GetD3DTexture());
+        CRect r;
+        EXPECT_EQ(0, font.GetGlyphRect('A', r));
+    }
 }
 
 TEST_F(FontTest, NameCoordinatesAndBindingAreThoseOfATexture) {
