@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "engine/core/rand.h"
@@ -20,7 +23,48 @@
 #include "platform/window.h"
 #include "support/support.h"
 
+// This executable's heap: plain malloc and free, with a switch that makes every allocation fail
+// (the throwing forms throw), so a test can leave the scene with no primitive to give.
 namespace {
+std::atomic<bool> g_heapOff{false};
+} // namespace
+
+void* operator new(std::size_t n) {
+    if (g_heapOff) throw std::bad_alloc();
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return ::operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    if (g_heapOff) return nullptr;
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return ::operator new(n, std::nothrow); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+// While alive: the heap is off and every sprite and line primitive the scene could still give
+// has been taken, so those factories return null.
+class SceneExhausted {
+public:
+    SceneExhausted() {
+        g_heapOff = true;
+        CScene* scene = GetScene();
+        while (scene->CreateSprite2D(0.0f)) {
+        }
+        while (scene->CreateLine2D(0.0f)) {
+        }
+    }
+    ~SceneExhausted() { g_heapOff = false; }
+    SceneExhausted(const SceneExhausted&) = delete;
+    SceneExhausted& operator=(const SceneExhausted&) = delete;
+};
 
 namespace gfx = plat::gfx;
 namespace pw = plat::window;
@@ -382,6 +426,83 @@ TEST_F(FadeTest, NoiseDrawsEveryStreakAsOneAdditiveSegmentList) {
         EXPECT_EQ(static_cast<int>(v[2 * i].color >> 24), static_cast<int>((s.start.color >> 24) * 0.25f));
         EXPECT_EQ(static_cast<int>(v[2 * i + 1].color >> 24), static_cast<int>((s.end.color >> 24) * 0.25f));
     }
+}
+
+TEST_F(FadeTest, NoiseLayoutAndRestartsDrawTheGeneratorInOrder) {
+    // The layout draws, per streak: the length, the start alpha, the end alpha, then the left end
+    // and the row; a restart draws the left end, then the row.
+    const int alpha = 192;
+    CRand mirror;
+    mirror.Seed(424242);
+    GetRand()->Seed(424242);
+    CFadeNoise noise;
+    noise.Create(8, 0.3f, CColor(0, 64, 192, static_cast<unsigned int>(alpha)));
+    const auto& streaks = noise.GetStreaks();
+    ASSERT_EQ(streaks.size(), 128u);
+    for (size_t i = 0; i < streaks.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool white = i >= 124;
+        const int length = white ? static_cast<int>(mirror.Int(100)) + 400 : static_cast<int>(mirror.Int(400)) + 100;
+        const int startAlpha = static_cast<int>(mirror.Real(0.25f) * alpha);
+        const int endAlpha = static_cast<int>((mirror.Real(0.25f) + 0.75) * alpha);
+        const int x = static_cast<int>(mirror.Int(static_cast<uint32_t>(640 + length))) - length;
+        const int y = static_cast<int>(mirror.Int(480));
+        ASSERT_EQ(streaks[i].length, length);
+        EXPECT_EQ(static_cast<int>(streaks[i].start.color >> 24), startAlpha);
+        EXPECT_EQ(static_cast<int>(streaks[i].end.color >> 24), endAlpha);
+        EXPECT_EQ(streaks[i].x, x);
+        EXPECT_EQ(streaks[i].y, y);
+    }
+
+    noise.FadeOut();
+    int restarts = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+        std::vector<CFadeStreak> before = streaks;
+        noise.Update();
+        for (size_t i = 0; i < streaks.size(); ++i) {
+            const int moved = before[i].x + 40;
+            if (moved > 640) {
+                // Past the right edge (at it is not past): a new left end and a new row.
+                const int length = before[i].length;
+                const int x = static_cast<int>(mirror.Int(static_cast<uint32_t>(640 + length))) - length;
+                const int y = static_cast<int>(mirror.Int(480));
+                ASSERT_EQ(streaks[i].x, x) << "frame " << frame << ", streak " << i;
+                ASSERT_EQ(streaks[i].y, y) << "frame " << frame << ", streak " << i;
+                ++restarts;
+            } else {
+                ASSERT_EQ(streaks[i].x, moved);
+                ASSERT_EQ(streaks[i].y, before[i].y);
+            }
+        }
+    }
+    EXPECT_GT(restarts, 50);
+}
+
+TEST_F(FadeTest, NoPrimitiveFromTheSceneDrawsNothing) {
+    CFade flat;
+    flat.Create(10, 0.5f, CColor(0, 0, 0, 255));
+    CFadeNoise noise;
+    noise.Create(10, 0.3f, CColor(0, 64, 192, 192));
+    CFadeTarget target;
+    target.Create(10, 0.2f);
+    ASSERT_NE(target.GetSnapshot(), nullptr);
+    flat.Cover();
+    noise.Cover();
+    target.Cover();
+    ITask* tasks[] = {&flat, &noise, &target};
+    int queued = 0, after = 0;
+    {
+        SceneExhausted exhausted;
+        queued = GetScene()->GetQueueCount();
+        for (ITask* task : tasks) task->Draw();
+        after = GetScene()->GetQueueCount();
+    }
+    EXPECT_EQ(after, queued);
+    // The next frame, with room again, draws all three covers.
+    Settle();
+    ASSERT_EQ(GetTaskManager()->Frame(), 1);
+    ASSERT_EQ(host_->frames.size(), 1u);
+    EXPECT_EQ(host_->frames[0].size(), 3u);
 }
 
 TEST_F(FadeTest, SnapshotFadeDrawsTheSnapshotAndGivesItBack) {
