@@ -157,6 +157,21 @@ TEST(GlyphRendering, SolidInkReachesTheTopLevel) {
     EXPECT_EQ(64, *std::max_element(g.levels.begin(), g.levels.end()));
 }
 
+TEST(GlyphRendering, CurvedEdgesUseTheLevelsBetweenNoInkAndFullInk) {
+    // Gray bitmaps, not one-bit masks: the edges of curved and slanted strokes take partial
+    // levels, so the atlas gets soft alpha edges.
+    Font font;
+    ASSERT_EQ(1, font.Create(0, -24));
+    for (int code : {kCodeKan, 0x82A0 /* あ */}) {
+        SCOPED_TRACE(code);
+        Glyph g;
+        ASSERT_EQ(1, font.GetGlyph(code, g));
+        const auto partial = std::count_if(g.levels.begin(), g.levels.end(), [](uint8_t v) { return v > 0 && v < 64; });
+        EXPECT_GT(partial, 10);
+        EXPECT_EQ(64, *std::max_element(g.levels.begin(), g.levels.end()));
+    }
+}
+
 TEST(GlyphRendering, SpaceHasNoPixelsButAnAdvance) {
     Font font;
     ASSERT_EQ(1, font.Create(0, 16));
