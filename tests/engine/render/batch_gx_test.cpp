@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "engine/io/file.h"
@@ -17,7 +21,56 @@
 #include "platform/window.h"
 #include "support/support.h"
 
+// This executable's heap: plain malloc and free, with a switch that makes every allocation fail
+// (the throwing forms throw), so a test can leave the scene with no primitive to give.
 namespace {
+std::atomic<bool> g_heapOff{false};
+} // namespace
+
+void* operator new(std::size_t n) {
+    if (g_heapOff) throw std::bad_alloc();
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return ::operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    if (g_heapOff) return nullptr;
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return ::operator new(n, std::nothrow); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+// While alive: the heap is off and every line, point and polygon primitive the scene could still
+// give has been taken, so those factories return null.
+class SceneExhausted {
+public:
+    SceneExhausted() {
+        g_heapOff = true;
+        CScene* scene = GetScene();
+        const std::function<bool()> makers[] = {
+            [scene] { return scene->CreateLine2D(0.0f) != nullptr; },
+            [scene] { return scene->CreateLine3D(0.0f) != nullptr; },
+            [scene] { return scene->CreatePoint2D(0.0f) != nullptr; },
+            [scene] { return scene->CreatePoint3D(0.0f) != nullptr; },
+            [scene] { return scene->CreatePolygon2D(0.0f) != nullptr; },
+            [scene] { return scene->CreatePolygon3D(0.0f) != nullptr; },
+        };
+        for (const auto& make : makers) {
+            while (make()) {
+            }
+        }
+    }
+    ~SceneExhausted() { g_heapOff = false; }
+    SceneExhausted(const SceneExhausted&) = delete;
+    SceneExhausted& operator=(const SceneExhausted&) = delete;
+};
 
 namespace gfx = plat::gfx;
 using gfx::PrimitiveType;
@@ -312,6 +365,43 @@ TEST_F(BatchGxTest, ContinuedStripsAndFansRepeatTheirJoiningVertices) {
         EXPECT_FLOAT_EQ(second[1].x, 255.0f);
         EXPECT_FLOAT_EQ(second[2].x, 256.0f);
     }
+}
+
+TEST_F(BatchGxTest, NoPrimitiveFromTheSceneQueuesNothingForAnyType) {
+    const CColor c(255, 255, 255, 255);
+    const CSize texel(0, 0);
+    CLineGx line;
+    CPointGx points;
+    CPolygonGx poly;
+    line.Show();
+    points.Show();
+    poly.Show();
+    for (int i = 0; i < 300; ++i) {
+        const D3DXVECTOR3 p = P(i);
+        line.AddVertex(&p, &c);
+        points.AddPoint(&p, &c);
+        poly.AddVertex(&p, &c, &texel);
+    }
+    GetScene()->Begin();
+    for (int type = 0; type <= 5; ++type) {
+        SCOPED_TRACE(type);
+        line.SetType(type);
+        points.SetType(type);
+        poly.SetType(type);
+        int queued = 0, after = 0;
+        {
+            SceneExhausted exhausted;
+            queued = GetScene()->GetQueueCount();
+            line.Draw();
+            points.Draw();
+            poly.Draw();
+            after = GetScene()->GetQueueCount();
+        }
+        EXPECT_EQ(after, queued);
+    }
+    GetScene()->Render();
+    EXPECT_EQ(GetScene()->GetQueueCount(), 0);
+    EXPECT_EQ(line.GetVertexCount(), 300) << "the lists are kept for the next frame";
 }
 
 TEST_F(BatchGxTest, UnknownTypesDrawAsScreenSpaceLists) {
