@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -286,6 +287,158 @@ TEST_F(GeometryTest, AddsPastTheBoundAreIgnoredAndTheNextBlockSurvives) {
     CPoint3D points;
     Fill(&points, 257);
     EXPECT_EQ(points.GetCount(), 256);
+}
+
+// A texture whose record holds a texture made on the device, so that binding it shows in the
+// state a draw runs in.
+class DeviceTexture final : public ITexture, public CTextureRecord {
+public:
+    explicit DeviceTexture(gfx::Device* device) {
+        if (!gfx::Succeeded(gfx::CreateTexture(device, 64, 32, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &texture)))
+            return;
+        ReadSurfaceSize();
+        created = 1;
+    }
+    ~DeviceTexture() override {
+        if (texture) texture->Release();
+    }
+    int IsValid() override { return created; }
+    const std::string& GetName() override { return name; }
+    int GetWidth() override { return surfaceSize.x; }
+    int GetHeight() override { return surfaceSize.y; }
+    float GetU(int x) override { return SurfaceU(x); }
+    float GetV(int y) override { return SurfaceV(y); }
+    gfx::Texture* Device() const { return texture; }
+};
+
+TEST_F(GeometryTest, EachClassDrawsInItsBlendModeWithItsTextureOrNone) {
+    DeviceTexture texture(GetDevice()->GetD3DDevice());
+    ASSERT_EQ(texture.IsValid(), 1);
+    struct Row {
+        const char* name;
+        std::function<IPrimitive*()> make;
+        bool textured;
+    };
+    const auto withTexture = [&texture](auto* p) {
+        p->SetTexture(&texture);
+        Fill(p, 3);
+        return static_cast<IPrimitive*>(p);
+    };
+    const Row rows[] = {
+        {"CLine2D", [] { auto* p = new CLine2D; Fill(p, 2); return static_cast<IPrimitive*>(p); }, false},
+        {"CLine3D", [] { auto* p = new CLine3D; Fill(p, 2); return static_cast<IPrimitive*>(p); }, false},
+        {"CPolygon2D", [&] { return withTexture(new CPolygon2D); }, true},
+        {"CPolygon3D", [&] { return withTexture(new CPolygon3D); }, true},
+        {"CPoint2D", [] { auto* p = new CPoint2D; Fill(p, 1); return static_cast<IPrimitive*>(p); }, false},
+        {"CPoint3D", [] { auto* p = new CPoint3D; Fill(p, 1); return static_cast<IPrimitive*>(p); }, false},
+    };
+    // Each mode's blend operation and factors (multiply, subtractive, alpha blend).
+    struct Mode {
+        int mode;
+        uint32_t op, src, dst;
+    };
+    for (const Mode& m : {Mode{3, gfx::kBlendOpAdd, gfx::kBlendZero, gfx::kBlendSrcColor},
+                          Mode{2, gfx::kBlendOpSubtract, gfx::kBlendSrcAlpha, gfx::kBlendOne},
+                          Mode{0, gfx::kBlendOpAdd, gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha}}) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.name) + " in mode " + std::to_string(m.mode));
+            // Whatever was bound before: lines and points unbind it, polygons bind their own.
+            Rec()->SetTexture(0, texture.Device());
+            SetBlendMode(m.mode == 3 ? 0 : 3);
+            Rec()->ClearCalls();
+            IPrimitive* p = r.make();
+            p->SetBlend(m.mode);
+            p->Draw();
+            delete p;
+            const auto draws = Draws();
+            ASSERT_EQ(draws.size(), 1u);
+            EXPECT_EQ(draws[0].state.Rs(gfx::RenderState::BlendOp), m.op);
+            EXPECT_EQ(draws[0].state.Rs(gfx::RenderState::SrcBlend), m.src);
+            EXPECT_EQ(draws[0].state.Rs(gfx::RenderState::DestBlend), m.dst);
+            EXPECT_EQ(draws[0].state.texture, r.textured ? texture.Device() : nullptr);
+        }
+    }
+}
+
+TEST_F(GeometryTest, BothPolygonFormsTurnTexelsIntoCoordinatesOfTheirTexture) {
+    DeviceTexture texture(GetDevice()->GetD3DDevice()); // a 64 x 32 surface
+    ASSERT_EQ(texture.IsValid(), 1);
+    const CSize texels[3] = {CSize(0, 0), CSize(32, 16), CSize(-3, 40)};
+    const float wantU[3] = {0.5f / 64, 32.5f / 64, -2.5f / 64};
+    const float wantV[3] = {0.5f / 32, 16.5f / 32, 40.5f / 32};
+    const D3DXVECTOR3 pos(1, 2, 0.5f);
+
+    CPolygon2D flat;
+    CPolygon3D world;
+    flat.SetTexture(&texture);
+    world.SetTexture(&texture);
+    for (const CSize& t : texels) {
+        flat.AddVertex(&pos, &kWhite, &t);
+        world.AddVertex(&pos, &kWhite, &t);
+    }
+    flat.Draw();
+    world.Draw();
+    const auto draws = Draws();
+    ASSERT_EQ(draws.size(), 2u);
+    const auto v2 = Vertices<CVertexUV2D>(draws[0]);
+    const auto v3 = Vertices<CVertexUV3D>(draws[1]);
+    ASSERT_EQ(v2.size(), 3u);
+    ASSERT_EQ(v3.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(v2[i].u, wantU[i]);
+        EXPECT_FLOAT_EQ(v2[i].v, wantV[i]);
+        EXPECT_FLOAT_EQ(v3[i].u, wantU[i]);
+        EXPECT_FLOAT_EQ(v3[i].v, wantV[i]);
+    }
+}
+
+TEST_F(GeometryTest, EveryClassIgnoresThe257thVertex) {
+    struct Row {
+        const char* name;
+        std::function<IPrimitive*(int type, int n)> make;
+        int type;
+        int drawn; // primitives drawn from the 256 kept vertices
+    };
+    const Row rows[] = {
+        {"CLine2D strip", Maker<CLine2D>(), 1, 255},      {"CLine3D list", Maker<CLine3D>(), 0, 128},
+        {"CPolygon2D fan", Maker<CPolygon2D>(), 2, 254},  {"CPolygon3D list", Maker<CPolygon3D>(), 0, 85},
+        {"CPoint2D", Maker<CPoint2D>(), 0, 256},          {"CPoint3D", Maker<CPoint3D>(), 0, 256},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Rec()->ClearCalls();
+        IPrimitive* p = r.make(r.type, 257);
+        p->Draw();
+        delete p;
+        const auto draws = Draws();
+        ASSERT_EQ(draws.size(), 1u);
+        EXPECT_EQ(draws[0].b, static_cast<uint32_t>(r.drawn));
+        // The vertices drawn are the first ones added; Fill puts vertex i at x = i.
+        const size_t stride = draws[0].c;
+        const size_t n = draws[0].bytes.size() / stride;
+        float lastX = -1.0f;
+        std::memcpy(&lastX, draws[0].bytes.data() + (n - 1) * stride, sizeof lastX);
+        EXPECT_EQ(lastX, static_cast<float>(n - 1));
+    }
+    // The kept count, class by class.
+    CLine2D l2;
+    CLine3D l3;
+    CPolygon2D p2;
+    CPolygon3D p3;
+    CPoint2D q2;
+    CPoint3D q3;
+    Fill(&l2, 257);
+    Fill(&l3, 257);
+    Fill(&p2, 257);
+    Fill(&p3, 257);
+    Fill(&q2, 257);
+    Fill(&q3, 257);
+    for (int count : {l2.GetCount(), l3.GetCount(), p2.GetCount(), p3.GetCount(), q2.GetCount(), q3.GetCount()})
+        EXPECT_EQ(count, 256);
+    EXPECT_EQ(l3.GetVertices()[255].x, 255.0f);
+    EXPECT_EQ(p3.GetVertices()[255].u, 255.0f);
+    EXPECT_EQ(q2.GetVertices()[255].y, 510.0f);
 }
 
 TEST_F(GeometryTest, WithoutADeviceNothingIsDrawn) {
