@@ -142,6 +142,37 @@ TEST(TransEx, EveryVertexOnThePivotStaysFinite) {
     }
 }
 
+TEST(TransEx, EveryVertexOnThePivotKeepsADepthScaleOfOne) {
+    // A matrix that moves the pivot itself shows the depth scale: its z offset reaches the vertex
+    // unscaled (scale 1), not dropped (scale 0) nor scaled by k.
+    struct Row {
+        const char* name;
+        float tx, ty, tz, k;
+        float x, y, z;
+    };
+    const Row rows[] = {
+        {"offset in depth", 3, -4, 0.1f, 0.3f, 53, 56, 0.35f},
+        {"offset back, no extent", 0, 0, -0.05f, 0.0f, 50, 60, 0.2f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        D3DXMATRIX m;
+        D3DXMatrixTranslation(&m, r.tx, r.ty, r.tz);
+        const D3DXVECTOR3 pivot(50, 60, 0.25f);
+        CTransEx t;
+        t.SetMatrix(&m);
+        t.SetPivot(&pivot);
+        t.SetK(r.k);
+        std::vector<CVertex2D> v(4, CVertex2D{50, 60, 0.25f, 1, 0});
+        t.Apply(v.data(), sizeof(CVertex2D), 4);
+        for (const CVertex2D& x : v) {
+            EXPECT_NEAR(x.x, r.x, 1e-5f);
+            EXPECT_NEAR(x.y, r.y, 1e-5f);
+            EXPECT_NEAR(x.z, r.z, 1e-6f);
+        }
+    }
+}
+
 TEST(TransEx, StepsByTheStrideOverOtherLayouts) {
     D3DXMATRIX m;
     D3DXMatrixTranslation(&m, 5, -5, 0);
