@@ -240,6 +240,30 @@ TEST_F(CurveTest, RibbonColoursAndTexelsInterpolateAndTruncate) {
     EXPECT_EQ(v[17].color, 0xFFFFFFFFu);
 }
 
+TEST_F(CurveTest, RibbonColoursInterpolateEachByteOnItsOwn) {
+    struct Row {
+        uint32_t from, to;
+        int pair;      // s = pair / 8
+        uint32_t want; // alpha, red, green, blue each start * (1 - s) + end * s, truncated
+    };
+    for (const Row& r : {Row{0x80FF0000u, 0xFF0000FFu, 4, 0xBF7F007Fu}, Row{0x00102030u, 0xFF50A0F0u, 2, 0x3F204060u},
+                         Row{0xFF00FF00u, 0x0000FF00u, 6, 0x3F00FF00u}, Row{0x12345678u, 0x12345678u, 3, 0x12345678u}}) {
+        SCOPED_TRACE(r.pair);
+        Rec()->ClearCalls();
+        CSplinePm ribbon;
+        const D3DXVECTOR3 p0(0, 0, 0), p1(100, 0, 0), t(100, 0, 0);
+        const CSize texel(0, 0);
+        const CColor from(r.from), to(r.to);
+        ribbon.AddPoint(&p0, &t, 4.0f, &from, &texel, &texel);
+        ribbon.AddPoint(&p1, &t, 4.0f, &to, &texel, &texel);
+        ribbon.Draw();
+        const auto v = Vertices<CVertexUV2D>(Draws().at(0));
+        ASSERT_EQ(v.size(), 18u);
+        EXPECT_EQ(v[2 * r.pair].color, r.want) << std::hex << v[2 * r.pair].color;
+        EXPECT_EQ(v[2 * r.pair + 1].color, r.want) << std::hex << v[2 * r.pair + 1].color;
+    }
+}
+
 TEST_F(CurveTest, ZeroOrUpwardTangentsPutBothEdgesOnThePoint) {
     for (const D3DXVECTOR3& tangent : {D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 5), D3DXVECTOR3(0, 0, -1)}) {
         Rec()->ClearCalls();
@@ -375,6 +399,41 @@ TEST_F(CurveTest, PathDerivesTangentsFromItsPoints) {
     path->Draw();
     EXPECT_EQ(path->GetRibbon()->GetCount(), 4);
     delete path;
+}
+
+TEST_F(CurveTest, PathWeightsEachDifferenceByTheOthersLengthAndExtrapolatesItsEnds) {
+    // Points on a line at x = 0, 20, 30, 60. Each tangent is (d- |d+| + d+ |d-|) / (|d-| + |d+|);
+    // the ends take the neighbours p2 + 3 (p0 - p1) = -30 and p1 + 3 (p3 - p2) = 110.
+    const float xs[4] = {0, 20, 30, 60};
+    const float want[4] = {
+        (30.0f * 20 + 20.0f * 30) / 50, // d- 30 (from -30), d+ 20
+        (20.0f * 10 + 10.0f * 20) / 30, // d- 20, d+ 10
+        (10.0f * 30 + 30.0f * 10) / 40, // d- 10, d+ 30
+        (30.0f * 50 + 50.0f * 30) / 80, // d- 30, d+ 50 (to 110)
+    };
+    CSplinePath path;
+    const CSize a(0, 0), b(0, 8);
+    for (float x : xs) {
+        const D3DXVECTOR3 p(x, 50, 0.5f);
+        path.AddPoint(&p, 5.0f, &kWhite, &a, &b);
+    }
+    path.Draw();
+    const CSplinePm* ribbon = path.GetRibbon();
+    ASSERT_EQ(ribbon->GetCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(ribbon->GetPoints()[i].tangent.x, want[i], 1e-4f) << i;
+        EXPECT_EQ(ribbon->GetPoints()[i].tangent.y, 0.0f) << i;
+        EXPECT_EQ(ribbon->GetPoints()[i].position.x, xs[i]) << i;
+    }
+
+    // A bend: at the corner d- (10, 0) is weighted by |d+| 30 and d+ (0, 30) by |d-| 10, over 40,
+    // giving (7.5, 7.5); weighting each by its own length would give (2.5, 22.5).
+    CSplinePath bend;
+    for (const D3DXVECTOR3& p : {D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(10, 0, 0), D3DXVECTOR3(10, 30, 0)})
+        bend.AddPoint(&p, 2.0f, &kWhite, &a, &b);
+    bend.Draw();
+    EXPECT_NEAR(bend.GetRibbon()->GetPoints()[1].tangent.x, 7.5f, 1e-4f);
+    EXPECT_NEAR(bend.GetRibbon()->GetPoints()[1].tangent.y, 7.5f, 1e-4f);
 }
 
 TEST_F(CurveTest, PathWithCoincidentPointsStaysFinite) {
