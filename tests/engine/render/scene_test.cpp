@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -156,6 +157,48 @@ TEST_F(SceneTest, EveryFactoryQueuesItsClassWithItsDefaults) {
     scene_->Render();
     EXPECT_EQ(Draws().size(), 1u);
     EXPECT_EQ(scene_->GetQueueCount(), 0);
+}
+
+TEST_F(SceneTest, EachFactoryTakesABlockOfItsOwnClassPool) {
+    struct Row {
+        const char* name;
+        std::function<IPrimitive*(CScene*)> create;
+        std::function<int()> freeBlocks;
+        int blocks;
+    };
+    const Row rows[] = {
+        {"line 2D", [](CScene* s) -> IPrimitive* { return s->CreateLine2D(0.5f); }, CLine2D::PoolFreeCount, 32},
+        {"line 3D", [](CScene* s) -> IPrimitive* { return s->CreateLine3D(0.5f); }, CLine3D::PoolFreeCount, 32},
+        {"polygon 2D", [](CScene* s) -> IPrimitive* { return s->CreatePolygon2D(0.5f); }, CPolygon2D::PoolFreeCount, 32},
+        {"polygon 3D", [](CScene* s) -> IPrimitive* { return s->CreatePolygon3D(0.5f); }, CPolygon3D::PoolFreeCount, 32},
+        {"point 2D", [](CScene* s) -> IPrimitive* { return s->CreatePoint2D(0.5f); }, CPoint2D::PoolFreeCount, 32},
+        {"point 3D", [](CScene* s) -> IPrimitive* { return s->CreatePoint3D(0.5f); }, CPoint3D::PoolFreeCount, 32},
+        {"sprite 2D", [](CScene* s) -> IPrimitive* { return s->CreateSprite2D(0.5f); }, CSprite2D::PoolFreeCount, 256},
+        {"sprite 3D", [](CScene* s) -> IPrimitive* { return s->CreateSprite3D(0.5f); }, CSprite3D::PoolFreeCount, 32},
+        {"font 2D", [](CScene* s) -> IPrimitive* { return s->CreateFont2D(0.5f); }, CFont2D::PoolFreeCount, 32},
+        {"font 3D", [](CScene* s) -> IPrimitive* { return s->CreateFont3D(0.5f); }, CFont3D::PoolFreeCount, 32},
+        {"ellipse", [](CScene* s) -> IPrimitive* { return s->CreateEllipsePm(0.5f); }, CEllipsePm::PoolFreeCount, 32},
+        {"ribbon", [](CScene* s) -> IPrimitive* { return s->CreateSplinePm(0.5f); }, CSplinePm::PoolFreeCount, 32},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(r.freeBlocks(), r.blocks);
+        scene_->Begin();
+        // The whole pool, then one more from the heap.
+        for (int i = 0; i <= r.blocks; ++i) ASSERT_NE(r.create(scene_), nullptr) << i;
+        EXPECT_EQ(r.freeBlocks(), 0);
+        EXPECT_EQ(scene_->GetQueueCount(), r.blocks + 1);
+        scene_->Render();
+        EXPECT_EQ(scene_->GetQueueCount(), 0);
+        EXPECT_EQ(r.freeBlocks(), r.blocks);
+    }
+    // The path has a pool of its own as well, though no factory makes one.
+    EXPECT_EQ(CSplinePath::PoolFreeCount(), 32);
+    CSplinePath* path = new CSplinePath;
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(CSplinePath::PoolFreeCount(), 31);
+    delete path;
+    EXPECT_EQ(CSplinePath::PoolFreeCount(), 32);
 }
 
 TEST_F(SceneTest, AFrameThatCannotBeginDrawsNothingAndDropsItsPrimitives) {
