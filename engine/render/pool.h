@@ -92,6 +92,8 @@ private:
 //     static int PoolFreeCount(); // blocks left on the free list (diagnostics and tests)
 // Because operator new is non-throwing, a new-expression yields null when no memory is left.
 #define TARVOST_POOLED_CLASS(Class, count)                                                        \
+    static_assert(alignof(Class) <= alignof(std::max_align_t),                                    \
+                  "pool blocks and the heap are aligned for max_align_t only");                   \
     namespace {                                                                                   \
     CPool<sizeof(Class), count> Class##Pool;                                                      \
     }                                                                                             \
