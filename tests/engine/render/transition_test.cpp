@@ -403,6 +403,29 @@ TEST_F(TransitionDrawTest, WipeQueuesSixVerticesPerDrawnBand) {
     EXPECT_TRUE(DrawAt(3, 0).empty()) << "nothing at counter 0";
 }
 
+TEST_F(TransitionDrawTest, FlippedSpriteWipesRightFromTheScreensRightEdge) {
+    // The sprite covers x 68..132; flipped, its image's left edge is on the right. A wipe of
+    // direction 3 follows the image, so on the screen every band fills from its right side.
+    sprite_.SetFlipX(1);
+    sprite_.SetTransitionDirection(3);
+    sprite_.SetStripCount(4);
+    const auto v = DrawAt(3, 3); // 3 of 30: 1.6 of each 16-pixel band
+    ASSERT_EQ(v.size(), 24u);
+    for (int band = 0; band < 4; ++band) {
+        SCOPED_TRACE(band);
+        const float bandRight = 132.0f - 16.0f * static_cast<float>(band);
+        const CVertexUV2D* q = &v[static_cast<size_t>(band) * 6];
+        EXPECT_FLOAT_EQ(q[0].x, bandRight - 2.0f) << "62.4 + 68 truncated";
+        EXPECT_FLOAT_EQ(q[1].x, bandRight);
+        // The texels run the other way: the band's image-left texel is on the screen's right.
+        EXPECT_GT(q[0].u, q[1].u);
+        // Pattern 7 (leftward) at 3 of 30: the moving left edge late (0), the right edge early.
+        EXPECT_EQ(q[0].color >> 24, 0u);
+        EXPECT_EQ(q[1].color >> 24, 51u);
+    }
+    EXPECT_FLOAT_EQ(v[1].u, 0.0f) << "the image's left edge at the screen's right edge";
+}
+
 TEST_F(TransitionDrawTest, TooManyBandsStayWithinOnePolygon) {
     sprite_.SetTransitionDirection(3);
     sprite_.SetStripCount(60);
