@@ -461,14 +461,19 @@ TEST_F(FontGxEffectTest, EraseHidesFromTheFrontThenHidesTheText) {
 }
 
 TEST_F(FontGxEffectTest, EraseOfATextEndingOnAHiddenLineHidesAtTheSecondUpdate) {
-    CFontGx t;
-    Prepare(t, "AB\nC");
-    t.SetLineLength(4);
-    t.SetLineCount(1);
-    std::vector<int> visible;
-    Run(t, CFontGx::kEffectErase, 2, nullptr, &visible);
-    EXPECT_EQ(visible[0], 1);
-    EXPECT_EQ(visible[1], 0);
+    // The disappearing effects watch the last character itself, which a hidden line draws at 0.
+    for (int effect : {CFontGx::kEffectErase, CFontGx::kEffectCascadeOut}) {
+        SCOPED_TRACE(effect);
+        CFontGx t;
+        Prepare(t, "AB\nC");
+        t.SetLineLength(4);
+        t.SetLineCount(1);
+        std::vector<int> visible, inEffect;
+        Run(t, effect, 2, &inEffect, &visible);
+        EXPECT_EQ(visible[0], 1);
+        EXPECT_EQ(visible[1], 0);
+        EXPECT_EQ(inEffect[1], 0);
+    }
 }
 
 TEST_F(FontGxEffectTest, TypeOnOfATextEndingOnAHiddenLineEndsWhenTheShownLinesAreTyped) {
