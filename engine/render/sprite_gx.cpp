@@ -7,6 +7,7 @@
 #include "engine/render/prim_geometry.h"
 #include "engine/render/scene.h"
 #include "engine/render/texture.h"
+#include "engine/render/transition.h"
 
 namespace {
 
@@ -14,12 +15,6 @@ constexpr int kSpritePriority = 0;
 // One unit in the last place of a float just below 1: each trail copy queues this much further
 // back than the one before it.
 constexpr float kTrailDepthStep = 1.1920929e-7f;
-
-int AlphaOf(const CColor& c) { return static_cast<int>(c.color >> 24); }
-
-CColor WithAlpha(const CColor& c, int alpha) {
-    return CColor((c.color & 0x00FFFFFFu) | (static_cast<uint32_t>(alpha & 0xFF) << 24));
-}
 
 } // namespace
 
@@ -215,11 +210,11 @@ void CSpriteGx::Update() {
     if (trailCount_ > 0) trail_[0]->CopyFrom(this);
 
     // 6. Each copy just behind the one before it, fading out along the trail.
-    const int alpha = AlphaOf(color_);
+    const int alpha = ColorAlpha(color_);
     for (int r = 0; r < trailCount_; ++r) {
         CSpriteGx* copy = trail_[static_cast<size_t>(r)];
         copy->depth_ = depth_ + static_cast<float>(r + 1) * kTrailDepthStep;
-        copy->color_ = WithAlpha(copy->color_, StepLerpInt(alpha, 0, r + 1, length + 1));
+        copy->color_ = ColorWithAlpha(copy->color_, StepLerpInt(alpha, 0, r + 1, length + 1));
     }
 }
 

@@ -150,8 +150,12 @@ int ComputeWipePieces(const CWipeFrame& frame, CWipePiece* out) {
 
 namespace {
 
-CColor CornerColor(const CColor& base, int alpha) {
-    return CColor((base.color & 0x00FFFFFFu) | (static_cast<uint32_t>(alpha & 0xFF) << 24));
+// One transition quad in the sprite's colour with the four corner alphas.
+void AddGradedQuad(IPrimitivePolygon* polygon, const CFloatRect* dest, float z, const CColor& color,
+                   const CCornerAlphas& a, const CRect* src) {
+    const CColor tl = ColorWithAlpha(color, a.topLeft), tr = ColorWithAlpha(color, a.topRight),
+                 bl = ColorWithAlpha(color, a.bottomLeft), br = ColorWithAlpha(color, a.bottomRight);
+    CSpriteGx::AddTransitionQuad(polygon, dest, z, &tl, &tr, &bl, &br, src);
 }
 
 } // namespace
@@ -184,10 +188,7 @@ void CSpriteGx::DrawGradient() {
     const int length = ClampTransitionLength(transLength_);
     const int step = TransitionStep(transType_, transCounter_, transLength_);
     const int direction = transType_ == 2 ? OppositeDirection(transDirection_) : transDirection_;
-    const CCornerAlphas a = TransitionCorners(direction, step, length, static_cast<int>(color_.color >> 24));
-    const CColor tl = CornerColor(color_, a.topLeft), tr = CornerColor(color_, a.topRight),
-                 bl = CornerColor(color_, a.bottomLeft), br = CornerColor(color_, a.bottomRight);
-    AddTransitionQuad(polygon, &r, z_, &tl, &tr, &bl, &br, &source_);
+    AddGradedQuad(polygon, &r, z_, color_, TransitionCorners(direction, step, length, ColorAlpha(color_)), &source_);
 }
 
 void CSpriteGx::DrawWipeCommon(int staggered) {
@@ -202,15 +203,10 @@ void CSpriteGx::DrawWipeCommon(int staggered) {
     frame.step = TransitionStep(transType_, transCounter_, transLength_);
     frame.length = transLength_;
     frame.strips = strips_;
-    frame.alpha = static_cast<int>(color_.color >> 24);
+    frame.alpha = ColorAlpha(color_);
     CWipePiece pieces[kTransitionBandMax];
     const int n = ComputeWipePieces(frame, pieces);
-    for (int i = 0; i < n; ++i) {
-        const CWipePiece& p = pieces[i];
-        const CColor tl = CornerColor(color_, p.alphas.topLeft), tr = CornerColor(color_, p.alphas.topRight),
-                     bl = CornerColor(color_, p.alphas.bottomLeft), br = CornerColor(color_, p.alphas.bottomRight);
-        AddTransitionQuad(polygon, &p.dest, z_, &tl, &tr, &bl, &br, &p.src);
-    }
+    for (int i = 0; i < n; ++i) AddGradedQuad(polygon, &pieces[i].dest, z_, color_, pieces[i].alphas, &pieces[i].src);
 }
 
 void CSpriteGx::DrawWipe() { DrawWipeCommon(0); }

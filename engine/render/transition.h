@@ -9,6 +9,13 @@
 #include "engine/core/types.h"
 #include "engine/render/prim_sprite.h"
 
+// The colour's alpha (its top byte), and the colour with its alpha replaced by the low 8 bits of
+// alpha; the sprite's corners and trail copies keep its red, green and blue.
+inline int ColorAlpha(const CColor& c) { return static_cast<int>(c.color >> 24); }
+inline CColor ColorWithAlpha(const CColor& c, int alpha) {
+    return CColor((c.color & 0x00FFFFFFu) | (static_cast<uint32_t>(alpha & 0xFF) << 24));
+}
+
 // One polygon of 256 vertices holds this many six-vertex band pieces.
 inline constexpr int kTransitionBandMax = 42;
 
