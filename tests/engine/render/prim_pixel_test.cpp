@@ -126,6 +126,33 @@ TEST_F(PixelTest, SpriteBatchDrawsEveryRectangleFromItsTexture) {
                   {30, 30, kBlackRgb}, {5, 5, kBlackRgb}, {120, 120, kBlackRgb}});
 }
 
+TEST_F(PixelTest, AnUnscaledSpriteDrawsEachTexelOnOnePixel) {
+    // Pixel centres on integer coordinates and texels sampled at (x + 0.5) / size: column 100 + i
+    // shows texel i exactly, so the red and green halves meet between columns 103 and 104, and
+    // the rectangle ends at column 107.
+    SplitTexture texture(GetDevice()->GetD3DDevice());
+    ASSERT_EQ(texture.IsValid(), 1);
+    scene_->Begin();
+    CSprite2D* sprite = scene_->CreateSprite2D(0.5f);
+    ASSERT_NE(sprite, nullptr);
+    sprite->SetTexture(&texture);
+    const CRect dest(100, 200, 108, 208), whole(0, 0, 8, 8);
+    sprite->AddRectInt(&dest, 0.5f, &kOpaqueWhite, &whole);
+    // Three times as wide: the texel centres sit at 1.5 + 3 i pixels from the left edge, so texel
+    // 4 (green) starts half way through offset 10, at column 131; the last offsets wrap to texel 0.
+    const CRect wide(120, 200, 144, 208);
+    sprite->AddRectInt(&wide, 0.5f, &kOpaqueWhite, &whole);
+    RenderFrame();
+    for (int y = 201; y < 207; ++y) {
+        SCOPED_TRACE(y);
+        ExpectPixels({{99, y, kBlackRgb}, {100, y, kRed}, {103, y, kRed}, {104, y, kGreen}, {107, y, kGreen},
+                      {108, y, kBlackRgb}});
+        ExpectPixels({{120, y, kRed}, {130, y, kRed}, {131, y, kGreen}, {141, y, kGreen}, {143, y, kRed},
+                      {144, y, kBlackRgb}});
+    }
+    ExpectPixels({{104, 197, kBlackRgb}, {104, 211, kBlackRgb}});
+}
+
 TEST_F(PixelTest, ARectangleWithRightBeforeLeftIsMirrored) {
     SplitTexture texture(GetDevice()->GetD3DDevice());
     scene_->Begin();
