@@ -435,6 +435,35 @@ TEST_F(TransitionDrawTest, TooManyBandsStayWithinOnePolygon) {
     EXPECT_EQ(DrawAt(3, 30).size(), 6u);
 }
 
+TEST_F(TransitionDrawTest, OutOfRangeLengthsAndBandsDrawFinitePiecesInsideTheSprite) {
+    // Drawn before the first update, the one frame such a transition shows.
+    sprite_.SetTransitionDirection(5);
+    for (int length : {0, -5, 1}) {
+        for (int strips : {0, -3, 100, 16}) {
+            for (int type = 1; type <= 6; ++type) {
+                SCOPED_TRACE(testing::Message() << "length " << length << ", strips " << strips << ", type " << type);
+                sprite_.SetTransitionLength(length);
+                sprite_.SetStripCount(strips);
+                const auto v = DrawAt(type, 0);
+                EXPECT_EQ(v.size() % 6, 0u);
+                EXPECT_LE(v.size(), static_cast<size_t>(6 * kTransitionBandMax));
+                if (type % 2 == 0) {
+                    EXPECT_FALSE(v.empty()) << "a disappearance starts fully shown";
+                }
+                for (const CVertexUV2D& x : v) {
+                    ASSERT_TRUE(std::isfinite(x.x) && std::isfinite(x.y));
+                    EXPECT_GE(x.x, 68.0f);
+                    EXPECT_LE(x.x, 132.0f);
+                    EXPECT_GE(x.y, 68.0f);
+                    EXPECT_LE(x.y, 132.0f);
+                    EXPECT_GE(x.v, 0.0f);
+                    EXPECT_LE(x.v, 64.0f);
+                }
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Pixels on the OpenGL device (SDL's offscreen driver)
 
