@@ -131,6 +131,20 @@ TEST_F(DeviceTest, FormatProbesTakeTheFirstPassingEntryOfEachList) {
          16, Format::R5G6B5, Format::D16, Format::Unknown, Format::Unknown, Format::A1R5G5B5, Format::A4R4G4B4},
         {"no texture format", [] { return Without(Everything(), {Format::A1R5G5B5, Format::A4R4G4B4, Format::A8R8G8B8, Format::A8R3G3B2}); },
          16, Format::R5G6B5, Format::D16, Format::X8R8G8B8, Format::D32, Format::Unknown, Format::Unknown},
+        {"32 bits, first choices refused",
+         [] { return Without(Everything(), {Format::X8R8G8B8, Format::D32}); },
+         32, Format::A8R8G8B8, Format::D24S8, Format::X8R8G8B8, Format::D24S8, Format::A1R5G5B5,
+         Format::A4R4G4B4},
+        {"only the last colour-key format",
+         [] { return Without(Everything(), {Format::A1R5G5B5, Format::A4R4G4B4, Format::A8R8G8B8}); },
+         16, Format::R5G6B5, Format::D16, Format::X8R8G8B8, Format::D32, Format::A8R3G3B2, Format::Unknown},
+        {"texture formats refused for the full-screen format only",
+         [] {
+             auto c = Everything();
+             c.renderTargetFormats = {Format::X8R8G8B8};
+             return c;
+         },
+         16, Format::Unknown, Format::Unknown, Format::X8R8G8B8, Format::D32, Format::Unknown, Format::Unknown},
     };
     for (const ProbeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,6 +156,10 @@ TEST_F(DeviceTest, FormatProbesTakeTheFirstPassingEntryOfEachList) {
         EXPECT_EQ(device_.GetWindowParams().autoDepthStencilFormat, c.windowDepth);
         EXPECT_EQ(device_.GetColorKeyFormat(), c.colorKey);
         EXPECT_EQ(device_.GetFontFormat(), c.font);
+        // The windowed device was made with the window settings, whatever the full-screen probes chose.
+        EXPECT_TRUE(Rec()->Params().windowed);
+        EXPECT_EQ(Rec()->Params().backBufferFormat, c.windowFormat);
+        EXPECT_EQ(Rec()->Params().autoDepthStencilFormat, c.windowDepth);
         device_.Term();
     }
 }
