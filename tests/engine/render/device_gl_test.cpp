@@ -129,18 +129,21 @@ TEST_F(DeviceGlTest, KeyedImageDrawsWithTheDefaultStates) {
 TEST_F(DeviceGlTest, BlendModesThroughTheFreeFunctions) {
     ITexture* t = textures_.Load("keyed.bmp");
     ASSERT_NE(t, nullptr);
+    // At the white texel (103, 100) and at the red one (101, 100): the red texel tells the modes
+    // that use the texture's colour from those that do not.
     struct Case {
         int mode;
-        uint32_t vertex, background, expected; // at the white texel (103, 100)
+        uint32_t vertex, background, expected, expectedRed;
     } cases[] = {
-        {kBlendAlpha, 0xFF808080, 0xFF000000, 0xFF808080},
-        {kBlendAdd, 0xFF404040, 0xFF202020, 0xFF606060},
-        {kBlendSubtract, 0xFF808080, 0xFF203040, 0xFF605040},
-        {kBlendMultiply, 0xFFFFFFFF, 0xFF406080, 0xFF406080},
-        {kBlendFlat, 0xFF00FF00, 0xFF000000, 0xFF00FF00},
-        {kBlendColorAdd, 0xFF000000, 0xFF000000, 0xFFFFFFFF},
-        {kBlendColorSubtract, 0xFF204080, 0xFF000000, 0xFFDFBF7F},
-        {9, 0xFF808080, 0xFF000000, 0xFF808080},
+        {kBlendAlpha, 0xFF808080, 0xFF000000, 0xFF808080, 0xFF800000},
+        {kBlendAdd, 0xFF404040, 0xFF202020, 0xFF606060, 0xFF602020},
+        {kBlendSubtract, 0xFF808080, 0xFF203040, 0xFF605040, 0xFF600000},
+        {kBlendMultiply, 0xFFFFFFFF, 0xFF406080, 0xFF406080, 0xFF400000},
+        {kBlendFlat, 0xFF00FF00, 0xFF000000, 0xFF00FF00, 0xFF00FF00},
+        {kBlendColorAdd, 0xFF000000, 0xFF000000, 0xFFFFFFFF, 0xFFFF0000},
+        {kBlendColorSubtract, 0xFF204080, 0xFF000000, 0xFFDFBF7F, 0xFFDF0000},
+        {9, 0xFF808080, 0xFF000000, 0xFF808080, 0xFF800000},
+        {-1, 0xFF808080, 0xFF000000, 0xFF808080, 0xFF800000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -148,6 +151,7 @@ TEST_F(DeviceGlTest, BlendModesThroughTheFreeFunctions) {
         DrawImage(t, 100, 100, 4, 2, c.mode, c.vertex);
         const auto px = Read();
         EXPECT_EQ(At(px, 103, 100), c.expected) << std::hex << At(px, 103, 100);
+        EXPECT_EQ(At(px, 101, 100), c.expectedRed) << std::hex << At(px, 101, 100);
         EXPECT_EQ(At(px, 100, 100), c.background) << "keyed pixels stay out in every mode";
     }
     textures_.Release(t);
