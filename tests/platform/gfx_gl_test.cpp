@@ -187,6 +187,73 @@ TEST_F(GlDeviceTest, TexelCentreCoordinatesSampleTheNamedTexel) {
     t->Release();
 }
 
+TEST_F(GlDeviceTest, EveryTextureFormatSamplesAsItsTexels) {
+    // A 2x2 texture in each format drawn 1:1 over grey: opaque texels show exactly as the format
+    // holds them (channels widened), a texel of alpha 0 is tested away, and the unused bits of the
+    // formats without alpha (left 0 here) never make a texel transparent.
+    GameStates();
+    const uint32_t kBackground = 0xFF404040;
+    const uint32_t argb[4] = {0xFFFF0000, 0xFF8040C0, 0x00FFFFFF, 0xFF13579B};
+    const Format formats[] = {Format::A8R8G8B8, Format::X8R8G8B8, Format::R8G8B8,   Format::R5G6B5,
+                              Format::X1R5G5B5, Format::A1R5G5B5, Format::A4R4G4B4, Format::X4R4G4B4,
+                              Format::A8R3G3B2};
+    for (Format format : formats) {
+        SCOPED_TRACE(static_cast<int>(format));
+        Texture* t = nullptr;
+        ASSERT_EQ(device_->CreateTexture(2, 2, 1, 0, format, Pool::Managed, &t), Result::Ok);
+        LockedRect lr;
+        ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), Result::Ok);
+        const int bpp = FormatBytes(format);
+        uint32_t expected[4];
+        for (int i = 0; i < 4; ++i) {
+            auto* texel = static_cast<uint8_t*>(lr.bits) + (i / 2) * lr.pitch + (i % 2) * bpp;
+            EncodeTexel(format, argb[i], texel);
+            if (format == Format::X8R8G8B8) texel[3] = 0;
+            if (format == Format::X1R5G5B5) texel[1] &= 0x7F;
+            if (format == Format::X4R4G4B4) texel[1] &= 0x0F;
+            const uint32_t decoded = DecodeTexel(format, texel);
+            expected[i] = (decoded >> 24) == 0 ? kBackground : decoded;
+        }
+        ASSERT_EQ(t->UnlockRect(0), Result::Ok);
+        const bool hasAlpha = format == Format::A8R8G8B8 || format == Format::A1R5G5B5 ||
+                              format == Format::A4R4G4B4 || format == Format::A8R3G3B2;
+        EXPECT_EQ(expected[2] == kBackground, hasAlpha) << "only a format with alpha holds a transparent texel";
+        device_->Clear(kClearTarget | kClearZBuffer, kBackground, 1.0f, 0);
+        device_->SetTexture(0, t);
+        Quad(10, 10, 12, 12, 0.5f, 0xFFFFFFFF, 0, 0, 2, 2, 2);
+        const auto px = Read();
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t got = At(px, 10 + i % 2, 10 + i / 2);
+            EXPECT_EQ(got, expected[i]) << "texel " << i << ": " << std::hex << got;
+        }
+        device_->SetTexture(0, nullptr);
+        t->Release();
+    }
+}
+
+TEST_F(GlDeviceTest, TextureCoordinatesWrapAround) {
+    // A 4x4 texture drawn over 8x8 pixels with coordinates 0..2 and -1..1: the image repeats,
+    // neither clamped to its edge nor mirrored.
+    GameStates();
+    std::vector<uint32_t> texels(16);
+    for (uint32_t i = 0; i < 16; ++i) texels[i] = 0xFF000000u | ((i * 17u) << 16) | ((255u - i * 17u) << 8) | 0x40u;
+    Texture* t = MakeTexture(4, Format::A8R8G8B8, texels);
+    ASSERT_NE(t, nullptr);
+    device_->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    device_->SetTexture(0, t);
+    Quad(10, 10, 18, 18, 0.5f, 0xFFFFFFFF, 0, 0, 8, 8, 4);
+    Quad(30, 10, 38, 18, 0.5f, 0xFFFFFFFF, -4, -4, 4, 4, 4);
+    const auto px = Read();
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const uint32_t want = texels[(y % 4) * 4 + x % 4];
+            EXPECT_EQ(At(px, 10 + x, 10 + y), want) << x << "," << y;
+            EXPECT_EQ(At(px, 30 + x, 10 + y), want) << x << "," << y;
+        }
+    }
+    t->Release();
+}
+
 struct BlendCase {
     const char* name;
     uint32_t op, src, dst;     // blend operation and factors
