@@ -304,41 +304,28 @@ void CFadeManager::Term() {
     Clear();
 }
 
-IFade* CFadeManager::CreateFade(int frames, float depth, const CColor& color) {
-    CFade* fade = new (std::nothrow) CFade;
+template <class Fade, class... Args>
+IFade* CFadeManager::Adopt(Args... args) {
+    Fade* fade = new (std::nothrow) Fade;
     if (!fade) return nullptr;
-    if (!fade->Create(frames, depth, color)) {
+    if (!fade->Create(args...)) {
         delete fade;
         return nullptr;
     }
     fade->owner_ = this;
     fades_.insert(fade);
     return fade;
+}
+
+IFade* CFadeManager::CreateFade(int frames, float depth, const CColor& color) {
+    return Adopt<CFade>(frames, depth, color);
 }
 
 IFade* CFadeManager::CreateFadeNoise(int frames, float depth, const CColor& color) {
-    CFadeNoise* fade = new (std::nothrow) CFadeNoise;
-    if (!fade) return nullptr;
-    if (!fade->Create(frames, depth, color)) {
-        delete fade;
-        return nullptr;
-    }
-    fade->owner_ = this;
-    fades_.insert(fade);
-    return fade;
+    return Adopt<CFadeNoise>(frames, depth, color);
 }
 
-IFade* CFadeManager::CreateFadeTarget(int frames, float depth) {
-    CFadeTarget* fade = new (std::nothrow) CFadeTarget;
-    if (!fade) return nullptr;
-    if (!fade->Create(frames, depth)) {
-        delete fade;
-        return nullptr;
-    }
-    fade->owner_ = this;
-    fades_.insert(fade);
-    return fade;
-}
+IFade* CFadeManager::CreateFadeTarget(int frames, float depth) { return Adopt<CFadeTarget>(frames, depth); }
 
 void CFadeManager::Remove(IFade* fade) {
     auto it = fades_.find(fade);

@@ -249,6 +249,11 @@ public:
     void Forget(IFade* fade);
 
 private:
+    // A new fade of the kind, created with args and put in the set; null (nothing kept) when it
+    // cannot be made or created.
+    template <class Fade, class... Args>
+    IFade* Adopt(Args... args);
+
     int initialised_;
     std::set<IFade*> fades_;
     IFade* defaultFade_;
