@@ -32,6 +32,18 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
     return std::malloc(n ? n : 1);
 }
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return ::operator new(n, std::nothrow); }
+// The aligned forms too: the scene's queue takes its node storage through them.
+void* operator new(std::size_t n, std::align_val_t al) {
+    if (g_heapExhausted) throw std::bad_alloc();
+    const std::size_t a = static_cast<std::size_t>(al);
+    if (void* p = std::aligned_alloc(a, (n + a - 1) / a * a + (n ? 0 : a))) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n, std::align_val_t al) { return ::operator new(n, al); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
@@ -179,6 +191,27 @@ TEST(Pool, FactoriesGiveNullAndQueueNothingWhenNoMemoryIsLeft) {
     scene->Reset();
     EXPECT_EQ(scene->GetQueueCount(), 0);
     EXPECT_EQ(CLine2D::PoolFreeCount(), 32);
+}
+
+TEST(Pool, APrimitiveTheQueueCannotHoldIsGivenBackAndNotHandedOut) {
+    // A scene of its own, whose queue has no node storage yet: with the heap exhausted the
+    // primitive still comes from its pool, but the queue's node cannot be made.
+    auto scene = std::make_unique<CScene>();
+    const int freeBefore = CLine2D::PoolFreeCount();
+    CLine2D* line = nullptr;
+    {
+        HeapExhausted exhausted;
+        line = scene->CreateLine2D(0.5f);
+    }
+    EXPECT_EQ(line, nullptr);
+    EXPECT_EQ(scene->GetQueueCount(), 0);
+    EXPECT_EQ(CLine2D::PoolFreeCount(), freeBefore);
+    // With the heap back the same scene queues again.
+    ASSERT_NE(scene->CreateLine2D(0.5f), nullptr);
+    EXPECT_EQ(scene->GetQueueCount(), 1);
+    EXPECT_EQ(CLine2D::PoolFreeCount(), freeBefore - 1);
+    scene->Reset();
+    EXPECT_EQ(CLine2D::PoolFreeCount(), freeBefore);
 }
 
 } // namespace
