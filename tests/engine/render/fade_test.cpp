@@ -573,6 +573,33 @@ TEST_F(FadeTest, ManagerOwnsItsFadesAndDeletesThemAtTerm) {
     fm->Term(); // a second term does nothing
 }
 
+TEST_F(FadeTest, FactoriesWithNoMemoryGiveNullAndKeepNothing) {
+    CFadeManager* fm = GetFadeManager();
+    const int fades = fm->GetFadeCount();
+    const size_t entries = GetTaskManager()->GetEntries().size();
+    IFade* made[3] = {};
+    {
+        g_heapOff = true;
+        made[0] = fm->CreateFade(10, 0.5f, CColor(0, 0, 0, 128));
+        made[1] = fm->CreateFadeNoise(10, 0.3f, CColor(0, 64, 192, 192));
+        made[2] = fm->CreateFadeTarget(10, 0.2f);
+        g_heapOff = false;
+    }
+    for (IFade* f : made) EXPECT_EQ(f, nullptr);
+    EXPECT_EQ(fm->GetFadeCount(), fades);
+    EXPECT_EQ(GetTaskManager()->GetEntries().size(), entries) << "no task was registered";
+
+    // Start-up fails, and keeps nothing, when the default fade cannot be made.
+    fm->Term();
+    g_heapOff = true;
+    const int init = fm->Init();
+    g_heapOff = false;
+    EXPECT_EQ(init, 0);
+    EXPECT_FALSE(fm->IsInitialised());
+    EXPECT_EQ(fm->GetDefaultFade(), nullptr);
+    EXPECT_EQ(fm->GetFadeCount(), 0);
+}
+
 TEST_F(FadeTest, RemovingTheDefaultFadeLeavesNoDanglingDefault) {
     CFadeManager* fm = GetFadeManager();
     fm->Remove(fm->GetDefaultFade());
