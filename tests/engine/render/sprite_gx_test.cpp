@@ -525,6 +525,24 @@ TEST_F(SpriteGxTest, NegativeTrailLengthIsZero) {
     EXPECT_EQ(s.GetTrailCount(), 0);
 }
 
+TEST_F(SpriteGxTest, TrailWithNoMemoryStaysAsLongAsItCould) {
+    CSpriteGx s;
+    s.Create();
+    s.SetTrailLength(1);
+    s.SetTrailGrowing(1);
+    const size_t entries = GetTaskManager()->GetEntries().size();
+    g_heapOff = true;
+    s.SetTrailLength(4);
+    g_heapOff = false;
+    EXPECT_EQ(s.GetTrailLength(), 1);
+    EXPECT_EQ(GetTaskManager()->GetEntries().size(), entries);
+    s.Update();
+    s.Update();
+    EXPECT_EQ(s.GetTrailCount(), 1);
+    s.SetTrailLength(3); // with memory again it grows as asked
+    EXPECT_EQ(s.GetTrailLength(), 3);
+}
+
 TEST_F(SpriteGxTest, RateOfTwoStillStepsOncePerFrame) {
     CSpriteGx s;
     s.Create();
