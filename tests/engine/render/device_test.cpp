@@ -375,6 +375,20 @@ TEST_F(DeviceTest, FailedResetLeavesModeAndStatesUnchanged) {
     EXPECT_EQ(device_.GetD3DDevice()->TestCooperativeLevel(), gfx::Result::Ok);
 }
 
+TEST_F(DeviceTest, FailedResetFromFullScreenStaysFullScreen) {
+    ASSERT_EQ(InitWith(0), 1);
+    for (int arg : {1, 0}) {
+        SCOPED_TRACE(arg);
+        device_.GetD3DDevice()->FailResets(1);
+        EXPECT_EQ(device_.Reset(arg), 0);
+        EXPECT_EQ(device_.IsWindowed(), 0);
+        EXPECT_FALSE(Rec()->Params().windowed);
+        EXPECT_EQ(Rec()->Params().swapEffect, gfx::SwapEffect::Flip);
+    }
+    ASSERT_EQ(device_.Reset(1), 1);
+    EXPECT_EQ(device_.IsWindowed(), 1);
+}
+
 TEST_F(DeviceTest, FailedFullScreenSwitchAtStartKeepsAWorkingWindow) {
     ASSERT_EQ(InitWith(1), 1);
     device_.GetD3DDevice()->FailResets(-1);
