@@ -71,7 +71,7 @@ public:
     const StateSnapshot& State() const { return state_; }
     // The client area a windowed setting of width or height 0 takes (640 x 480 at creation).
     void SetClientArea(uint32_t width, uint32_t height);
-    // Number of live textures and buffers made on this device.
+    // Number of live textures made on this device.
     int LiveTextures() const { return liveTextures_; }
 
     Result TestCooperativeLevel() override;
