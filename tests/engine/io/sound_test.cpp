@@ -363,6 +363,30 @@ TEST_F(SoundTest, AnOggSoundPlaysOnceOrLoopsAndStopsDecoding) {
     GetSoundManager()->Release(s);
 }
 
+TEST_F(SoundTest, AnOggSoundPlayedOnceEndsAfterOnePassAndALoopedOneStartsOver) {
+    dir.Write("bgm/song.ogg", ogg);   // 0.3 s of tone
+    int audible[2] = {0, 0};
+    for (int loop : {0, 1}) {
+        ISound* s = GetSoundManager()->Load("bgm\\song.ogg");
+        ASSERT_EQ(KindOf(s), Kind::Ogg);
+        ASSERT_EQ(s->Play(loop), 1);
+        // About four times real time for two seconds: many passes' worth of the sink's time.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::vector<int16_t> out;
+            dev->Advance(kRate * 4 / 500, &out);
+            for (int16_t v : Left(out)) audible[loop] += v > 64 || v < -64;
+        }
+        EXPECT_EQ(s->IsPlaying(), 1) << loop;   // a play that has ended still counts as playing
+        GetSoundManager()->Release(s);
+    }
+    const double pass = 0.3 * kRate;
+    EXPECT_GT(audible[0], pass * 0.8);
+    EXPECT_LT(audible[0], pass * 1.1);
+    EXPECT_GT(audible[1], pass * 2.5);
+}
+
 TEST(SoundManager, OneManagerForTheProgram) {
     EXPECT_EQ(GetSoundManager(), GetSoundManager());
     EXPECT_EQ(GetSoundManager()->Init(), 1);
