@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -396,6 +398,78 @@ TEST_F(OggStreamTest, CloseWhileTheSinkRunsAndReopen) {
     }
 }
 
+namespace {
+
+// Byte offsets of the pages of an intact Ogg file, in order.
+std::vector<size_t> PageOffsets(const std::vector<unsigned char>& f) {
+    std::vector<size_t> pages;
+    size_t at = 0;
+    while (at + 27 <= f.size() && std::memcmp(f.data() + at, "OggS", 4) == 0) {
+        const size_t segments = f[at + 26];
+        if (at + 27 + segments > f.size()) break;
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i) body += f[at + 27 + i];
+        pages.push_back(at);
+        at += 27 + segments + body;
+    }
+    return pages;
+}
+
+} // namespace
+
+TEST_F(OggStreamTest, DamageInTheFileLosesOnlyWhatIsAroundItAndThePlayStillEnds) {
+    // Noise, so that the file has many pages of a fraction of a second each.
+    std::vector<float> noise(static_cast<size_t>(kRate) * 6);
+    uint32_t seed = 12345;
+    for (float& v : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        v = (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f);
+    }
+    const auto intact = oggtest::Encode(noise, 1, kRate, false, 0, 0.5f);
+    ASSERT_FALSE(intact.empty());
+    plat::audio::Format format;
+    std::vector<unsigned char> pcm;
+    ASSERT_TRUE(plat::media::DecodeAudio(intact.data(), intact.size(), &format, &pcm));
+    int one = 0;
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2) one += std::abs(static_cast<int16_t>(pcm[i] | (pcm[i + 1] << 8))) > kAudible;
+    const auto pages = PageOffsets(intact);
+    ASSERT_GT(pages.size(), 8u);
+
+    // A page in the middle whose body no longer matches its checksum: the reader skips it and
+    // goes on with the pages after it.
+    std::vector<unsigned char> corrupt(intact);
+    const size_t middle = pages[pages.size() / 2];
+    corrupt[middle + 27 + corrupt[middle + 26] + 5] ^= 0xFF;
+    // A file cut inside a page at three fifths, so that it has no end page: what is there plays.
+    const std::vector<unsigned char> cut(intact.begin(), intact.begin() + static_cast<std::ptrdiff_t>(intact.size() * 3 / 5));
+
+    struct Case { const char* what; const std::vector<unsigned char>* file; double least; double most; };
+    for (const Case& c : {Case{"corrupt page", &corrupt, 0.65, 0.97}, Case{"cut short", &cut, 0.4, 0.62}}) {
+        dir.Write("bgm/damaged.ogg", *c.file);
+        COggStream s;
+        ASSERT_TRUE(s.Open("bgm\\damaged.ogg")) << c.what;
+        s.SetLoops(0);
+        s.Play();
+        Pump pump{*dev, 2.0, {}};
+        EXPECT_TRUE(pump.RunUntil([&] { return pump.Audible() >= one * c.least; }, 20.0)) << c.what;
+        // Then it falls silent for good: nothing more for a whole second, far longer than the
+        // pause before a second pass would be.
+        int heard = -1;
+        auto since = Clock::now();
+        EXPECT_TRUE(pump.RunUntil([&] {
+            const int now = pump.Audible();
+            if (now != heard) {
+                heard = now;
+                since = Clock::now();
+            }
+            return Clock::now() - since > std::chrono::seconds(1);
+        }, 20.0)) << c.what;
+        EXPECT_LE(heard, one * c.most) << c.what;
+        EXPECT_TRUE(s.IsPlaying()) << c.what;
+        EXPECT_TRUE(s.Close()) << c.what;
+    }
+}
+
 TEST_F(OggStreamTest, OpenFailsOnMissingAndNonOggFiles) {
     const auto good = oggtest::Encode(oggtest::Tone(1, kRate, 0.5), 1, kRate);
     ASSERT_GT(good.size(), 200u);
@@ -406,8 +480,13 @@ TEST_F(OggStreamTest, OpenFailsOnMissingAndNonOggFiles) {
     notVorbis[28 + 1] = 'X';   // the identification packet's "vorbis" signature
     dir.Write("bgm/not_vorbis.ogg", notVorbis);
     dir.Write("bgm/folder.ogg/x", std::string("x"));
+    // Three channels: the headers and the decoder are fine, but the wave-out stream takes at most
+    // two, so the decoder made before it must be undone.
+    const auto three = oggtest::Encode(oggtest::Tone(3, kRate, 0.5), 3, kRate);
+    ASSERT_FALSE(three.empty());
+    dir.Write("bgm/three.ogg", three);
     for (const char* name : {"bgm\\missing.ogg", "bgm\\text.ogg", "bgm\\empty.ogg", "bgm\\headers_cut.ogg",
-                             "bgm\\not_vorbis.ogg", "bgm\\folder.ogg"}) {
+                             "bgm\\not_vorbis.ogg", "bgm\\folder.ogg", "bgm\\three.ogg"}) {
         COggStream s;
         EXPECT_FALSE(s.Open(name)) << name;
         EXPECT_TRUE(s.Close()) << name;
@@ -425,25 +504,51 @@ TEST(OggStreamNoDevice, WithoutASoundOutputNothingOpens) {
     EXPECT_EQ(s.DecodeBuffer(), -1);
 }
 
+namespace {
+
+// Runs one Wait of the semaphore on a thread of its own, so that a wait that never ends fails the
+// test instead of hanging it. The thread shares the semaphore, so one that is still waiting when
+// the test gives up can be left behind safely.
+class Waiter {
+public:
+    explicit Waiter(std::shared_ptr<COggStream::Semaphore> sem)
+        : result_(std::make_shared<std::atomic<int>>(-1)),
+          thread_([sem, result = result_] { *result = sem->Wait() ? 1 : 0; }) {}
+    ~Waiter() {
+        if (thread_.joinable()) thread_.detach();
+    }
+    // 1 when the wait took a block, 0 when it was interrupted, -1 while it is still waiting after
+    // milliseconds.
+    int Result(int milliseconds) {
+        const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+        while (*result_ == -1 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (*result_ != -1 && thread_.joinable()) thread_.join();
+        return *result_;
+    }
+
+private:
+    std::shared_ptr<std::atomic<int>> result_;
+    std::thread thread_;
+};
+
+} // namespace
+
 TEST(OggStreamSemaphore, CountsNoHigherThanItsMaximumAndWakesForClose) {
-    COggStream::Semaphore sem(COggStream::kBlockCount);
-    for (int i = 0; i < 10; ++i) sem.Release();   // more releases than blocks
-    EXPECT_EQ(sem.Count(), 4);
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(sem.Wait());
-    EXPECT_EQ(sem.Count(), 0);
-    sem.Release();
-    EXPECT_TRUE(sem.Wait());
+    auto sem = std::make_shared<COggStream::Semaphore>(COggStream::kBlockCount);
+    for (int i = 0; i < 10; ++i) sem->Release();   // more releases than blocks
+    EXPECT_EQ(sem->Count(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Waiter(sem).Result(5000), 1) << i;
+    EXPECT_EQ(sem->Count(), 0);
+    sem->Release();
+    EXPECT_EQ(Waiter(sem).Result(5000), 1);
 
     // A waiter with nothing to take is woken by Interrupt, and takes nothing.
-    std::atomic<int> result{-1};
-    std::thread waiter([&] { result = sem.Wait() ? 1 : 0; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(result.load(), -1);
-    sem.Interrupt();
-    waiter.join();
-    EXPECT_EQ(result.load(), 0);
-    EXPECT_FALSE(sem.Wait());                     // stays interrupted
-    sem.Restore();
-    EXPECT_EQ(sem.Count(), 4);
-    EXPECT_TRUE(sem.Wait());
+    Waiter waiter(sem);
+    EXPECT_EQ(waiter.Result(30), -1);
+    sem->Interrupt();
+    EXPECT_EQ(waiter.Result(5000), 0);
+    EXPECT_EQ(Waiter(sem).Result(5000), 0);         // stays interrupted
+    sem->Restore();
+    EXPECT_EQ(sem->Count(), 4);
+    EXPECT_EQ(Waiter(sem).Result(5000), 1);
 }
