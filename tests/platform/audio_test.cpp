@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -623,13 +624,23 @@ TEST(AudioEvent, AutoResetIsConsumedManualResetStays) {
 }
 
 TEST(AudioEvent, WaitWakesWhenAnotherThreadSets) {
-    Event ev;
-    std::thread t([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ev.Set();
-    });
-    EXPECT_TRUE(ev.Wait(-1));
-    t.join();
+    // The endless wait runs on a thread of its own, so that a wait that is never woken fails the
+    // test instead of hanging it; the thread shares the event and can be left behind.
+    auto ev = std::make_shared<Event>();
+    auto woken = std::make_shared<std::atomic<int>>(-1);
+    std::thread waiter([ev, woken] { *woken = ev->Wait(-1) ? 1 : 0; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(woken->load(), -1);
+    ev->Set();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (*woken == -1 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(woken->load(), 1);
+    if (*woken != -1) {
+        waiter.join();
+    } else {
+        waiter.detach();
+    }
+    EXPECT_FALSE(ev->IsSet());   // auto-reset: the waiter took it
 }
 
 // ---- WAV parsing --------------------------------------------------------------------------------
