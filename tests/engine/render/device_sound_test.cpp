@@ -64,4 +64,29 @@ TEST_F(DeviceSoundTest, NoMixerAtAllFailsInitAndClearsTheDevice) {
     EXPECT_EQ(device_.Init(CDeviceMode{}), 0);
     EXPECT_EQ(device_.GetDirectSound(), nullptr);
     EXPECT_EQ(device_.GetD3DDevice(), nullptr);
+    EXPECT_EQ(clock_.OpenPeriods(), 0);   // the timer resolution is given back too
+}
+
+TEST_F(DeviceSoundTest, TheSoundObjectIsMadeOnlyOnceTheGraphicsDeviceExists) {
+    int made = 0;
+    audio::SetDeviceFactory([&made] {
+        ++made;
+        return audio::Device::OpenTest(8000);
+    });
+    // Neither hardware nor software vertex processing: no graphics device, so no sound object.
+    gfx::SetSystemFactory([]() -> std::unique_ptr<gfx::System> {
+        auto caps = gfx::DefaultCapabilities();
+        caps.hardwareVertexProcessing = false;
+        caps.softwareVertexProcessing = false;
+        return gfx::CreateRecordingSystem(caps);
+    });
+    EXPECT_EQ(device_.Init(CDeviceMode{}), 0);
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(audio::GetOutput(), nullptr);
+    gfx::SetSystemFactory([]() -> std::unique_ptr<gfx::System> {
+        return gfx::CreateRecordingSystem(gfx::DefaultCapabilities());
+    });
+    ASSERT_EQ(device_.Init(CDeviceMode{}), 1);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(audio::GetOutput(), device_.GetDirectSound());
 }
