@@ -85,15 +85,13 @@ void CSpriteGx::TruncateTrail(size_t n) {
 void CSpriteGx::SetTexture(ITexture* texture) {
     if (texture == texture_) return;
     CTextureManager* textures = GetTextureManager();
-    if (texture_) {
-        textures->Release(texture_);
-        texture_ = texture;
-        if (texture_) textures->AddRef(texture_);
-        return;
-    }
-    textures->AddRef(texture);
+    const bool hadTexture = texture_ != nullptr;
+    if (hadTexture) textures->Release(texture_);
     texture_ = texture;
-    if (source_.IsEmpty()) source_.Set(0, 0, texture->GetWidth(), texture->GetHeight());
+    if (!texture_) return;
+    textures->AddRef(texture_);
+    // The first texture of a sprite with no source rectangle fills it with the whole image.
+    if (!hadTexture && source_.IsEmpty()) source_.Set(0, 0, texture_->GetWidth(), texture_->GetHeight());
 }
 
 void CSpriteGx::LoadTexture(const std::string& name) {

@@ -703,11 +703,11 @@ TEST_F(FontGxTest, AnArrayIsCreatedAndDeletedAsAWholeAndLeavesNoLiveTask) {
         many[i].SetText("Hi", 0, 16);
     }
     EXPECT_EQ(GetTextureManager()->GetTextureCount(), 3);
-    const CFontGx* first = &many[0];
+    // Entries stay in place until the end of the frame, so the iterator outlives the objects.
+    auto it = tasks->FindTask(&many[0]);
+    ASSERT_NE(it, tasks->GetEntries().end());
     delete[] many;
     EXPECT_EQ(GetTextureManager()->GetTextureCount(), 0) << "every atlas given back";
-    auto it = tasks->FindTask(first);
-    ASSERT_NE(it, tasks->GetEntries().end());
     EXPECT_EQ(it->dead, 1);
 }
 
