@@ -10,6 +10,10 @@ extern "C" const char* __ubsan_default_options() {
     return "print_stacktrace=1:halt_on_error=1";
 }
 
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libEGL_mesa\n"
            "leak:libGLX_mesa\n"
