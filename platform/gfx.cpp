@@ -408,14 +408,16 @@ void TextureImpl::ToArgb(std::vector<uint32_t>* out) const {
     }
 }
 
-void TextureImpl::FromArgb(const uint32_t* argb) {
+Result TextureImpl::WriteArgb(const uint32_t* argb, uint32_t w, uint32_t h) {
+    if (!argb || locked || w > width || h > height) return Result::Fail;
     const int bpp = FormatBytes(format);
-    for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t y = 0; y < h; ++y) {
         uint8_t* row = bits.data() + static_cast<size_t>(y) * pitch;
-        const uint32_t* src = argb + static_cast<size_t>(y) * width;
-        for (uint32_t x = 0; x < width; ++x) EncodeTexel(format, src[x], row + static_cast<size_t>(x) * bpp);
+        const uint32_t* src = argb + static_cast<size_t>(y) * w;
+        for (uint32_t x = 0; x < w; ++x) EncodeTexel(format, src[x], row + static_cast<size_t>(x) * bpp);
     }
     dirty = true;
+    return Result::Ok;
 }
 
 TextureSurface::TextureSurface(TextureImpl* texture) : texture_(texture) { texture_->AddRef(); }
@@ -843,18 +845,8 @@ namespace {
 // that large (the rest of a larger surface is left as it was).
 Result WriteSurface(Surface* dest, const std::vector<uint32_t>& argb, uint32_t width, uint32_t height) {
     auto* ts = dynamic_cast<TextureSurface*>(dest);
-    if (!ts) return Result::Fail;
-    TextureImpl* t = ts->GetTexture();
-    if (t->locked || t->width < width || t->height < height || argb.size() < static_cast<size_t>(width) * height)
-        return Result::Fail;
-    const int bpp = FormatBytes(t->format);
-    for (uint32_t y = 0; y < height; ++y) {
-        uint8_t* row = t->bits.data() + static_cast<size_t>(y) * t->pitch;
-        const uint32_t* src = argb.data() + static_cast<size_t>(y) * width;
-        for (uint32_t x = 0; x < width; ++x) EncodeTexel(t->format, src[x], row + static_cast<size_t>(x) * bpp);
-    }
-    t->dirty = true;
-    return Result::Ok;
+    if (!ts || argb.size() < static_cast<size_t>(width) * height) return Result::Fail;
+    return ts->GetTexture()->WriteArgb(argb.data(), width, height);
 }
 
 } // namespace
@@ -927,26 +919,20 @@ Result CreateTextureFromFileInMemory(Device* device, const void* data, size_t si
     if (info) *info = ImageInfo{};
     if (!Common(device) || !data || size == 0) return Result::Fail;
     image::Image img;
-    if (!image::DecodeBmp(data, size, img) || img.width <= 0 || img.height <= 0) return Result::Fail;
+    if (!image::DecodeBmp(data, size, img) || img.width <= 0 || img.height <= 0 ||
+        img.pixels.size() < static_cast<size_t>(img.width) * static_cast<size_t>(img.height))
+        return Result::Fail;
     if (colorKey != 0) image::ApplyColorKey(img, colorKey);
     Texture* t = nullptr;
     Result r = CreateTexture(device, static_cast<uint32_t>(img.width), static_cast<uint32_t>(img.height), 0, format,
                              pool, &t);
     if (!Succeeded(r)) return r;
-    SurfaceDesc desc;
-    LockedRect locked;
-    t->GetLevelDesc(0, &desc);
-    if (!Succeeded(t->LockRect(0, &locked, nullptr, 0))) {
+    auto* impl = dynamic_cast<detail::TextureImpl*>(t);
+    if (!impl || !Succeeded(impl->WriteArgb(img.pixels.data(), static_cast<uint32_t>(img.width),
+                                            static_cast<uint32_t>(img.height)))) {
         t->Release();
         return Result::Fail;
     }
-    const int bpp = FormatBytes(desc.format);
-    auto* base = static_cast<uint8_t*>(locked.bits);
-    for (int y = 0; y < img.height; ++y) {
-        uint8_t* row = base + static_cast<size_t>(y) * locked.pitch;
-        for (int x = 0; x < img.width; ++x) EncodeTexel(desc.format, img.At(x, y), row + static_cast<size_t>(x) * bpp);
-    }
-    t->UnlockRect(0);
     if (info) {
         info->width = static_cast<uint32_t>(img.width);
         info->height = static_cast<uint32_t>(img.height);

@@ -60,8 +60,10 @@ public:
 
     // The texels as 0xAARRGGBB words, top row first.
     void ToArgb(std::vector<uint32_t>* out) const;
-    // Replaces every texel from 0xAARRGGBB words (width x height, top row first).
-    void FromArgb(const uint32_t* argb);
+    // Writes `w` x `h` 0xAARRGGBB words (top row first) into the top left of the texels,
+    // converting to the texture's format; the rest is left as it was. Fails while locked or when
+    // the block is larger than the texture.
+    Result WriteArgb(const uint32_t* argb, uint32_t w, uint32_t h);
 
 private:
     ~TextureImpl() override;
