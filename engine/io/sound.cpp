@@ -41,8 +41,10 @@ int LoadWaveFile(const std::string& name, std::unique_ptr<plat::audio::Buffer>* 
     if (size <= 0) return 0;
     std::unique_ptr<char[]> block(new (std::nothrow) char[static_cast<size_t>(size)]());
     if (!block) return 0;
-    // A short read leaves part of the block unfilled: it is refused before anything is made.
-    if (files->ReadAll(name, block.get()) != size) return 0;
+    // Read with the size found above, not looked up again: a disk file that grows in between
+    // must not be read past the end of the block. A short read leaves part of the block
+    // unfilled: it is refused before anything is made.
+    if (files->Read(name, block.get(), 0, size) != size) return 0;
     return CreateWaveBuffer(block.get(), size, buffer);
 }
 

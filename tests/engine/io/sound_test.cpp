@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <typeinfo>
 #include <vector>
@@ -293,6 +295,33 @@ TEST_F(SoundTest, WaveFilesAreReadThroughTheFileServiceWithTheirDataCutToTheFile
     buffer.reset();
     EXPECT_EQ(CreateWaveBuffer(wav.data(), static_cast<int>(wav.size()), &buffer), 0);
     EXPECT_EQ(buffer, nullptr);
+}
+
+TEST_F(SoundTest, AWaveFileThatGrowsWhileItIsLoadedIsReadOnlyUpToTheSizeFirstFound) {
+    // Another program appends to the file the whole time (bytes after the data chunk, which the
+    // sound ignores): each load reads the size it found first and never more than its block.
+    const auto path = dir.Write("sound/grow.wav", wav);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        const std::string junk(16, 'x');
+        for (int i = 0; i < 20000 && !done; ++i) out.write(junk.data(), 16).flush();
+        done = true;
+    });
+    int loads = 0;
+    int made = 0;
+    while (!done && loads < 2000) {
+        std::unique_ptr<plat::audio::Buffer> buffer;
+        made += LoadWaveFile("sound\\grow.wav", &buffer);
+        ++loads;
+        if (buffer) {
+            EXPECT_EQ(buffer->GetSize(), kTone.size() * 2);
+        }
+    }
+    done = true;
+    writer.join();
+    EXPECT_GT(loads, 0);
+    EXPECT_EQ(made, loads);
 }
 
 TEST_F(SoundTest, ALoopingMediaSoundRestartsAtEveryEndUntilStopped) {
