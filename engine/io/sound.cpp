@@ -8,6 +8,22 @@
 
 #include "engine/io/file.h"
 
+namespace {
+
+// A new sound of kind T opened on name, or null (the object deleted) when it does not open.
+template <class T>
+T* OpenNew(const std::string& name) {
+    auto* sound = new (std::nothrow) T();
+    if (sound == nullptr) return nullptr;
+    if (!sound->Open(name)) {
+        delete sound;
+        return nullptr;
+    }
+    return sound;
+}
+
+} // namespace
+
 // ---- Wave buffers -------------------------------------------------------------------------------
 
 int CreateWaveBuffer(const void* bytes, int count, std::unique_ptr<plat::audio::Buffer>* buffer) {
@@ -129,15 +145,7 @@ void CSoundOgg::Close() {
     Clear();
 }
 
-ISound* CSoundOgg::Clone() {
-    auto* copy = new (std::nothrow) CSoundOgg();
-    if (copy == nullptr) return nullptr;
-    if (!copy->Open(name)) {
-        delete copy;
-        return nullptr;
-    }
-    return copy;
-}
+ISound* CSoundOgg::Clone() { return OpenNew<CSoundOgg>(name); }
 
 int CSoundOgg::Play(int loop) {
     stream.SetLoops(loop ? 0x7fffffff : 0);
@@ -178,15 +186,7 @@ void CSoundMedia::Close() {
     Clear();
 }
 
-ISound* CSoundMedia::Clone() {
-    auto* copy = new (std::nothrow) CSoundMedia();
-    if (copy == nullptr) return nullptr;
-    if (!copy->Open(name)) {
-        delete copy;
-        return nullptr;
-    }
-    return copy;
-}
+ISound* CSoundMedia::Clone() { return OpenNew<CSoundMedia>(name); }
 
 int CSoundMedia::Play(int loop) {
     if (!graph || !graph->Run()) return 0;
@@ -323,35 +323,20 @@ void CSoundManager::Release(ISound* sound) {
 }
 
 ISound* CSoundManager::CreateWave(const std::string& name) {
-    auto* s = new (std::nothrow) CSoundWave();
-    if (s == nullptr) return nullptr;
-    if (!s->Open(name)) {
-        delete s;
-        return nullptr;
-    }
-    released.erase(s);
+    ISound* s = OpenNew<CSoundWave>(name);
+    if (s != nullptr) released.erase(s);
     return s;
 }
 
 ISound* CSoundManager::CreateMedia(const std::string& name) {
-    auto* s = new (std::nothrow) CSoundMedia();
-    if (s == nullptr) return nullptr;
-    if (!s->Open(name)) {
-        delete s;
-        return nullptr;
-    }
-    released.erase(s);
+    ISound* s = OpenNew<CSoundMedia>(name);
+    if (s != nullptr) released.erase(s);
     return s;
 }
 
 ISound* CSoundManager::CreateOgg(const std::string& name) {
-    auto* s = new (std::nothrow) CSoundOgg();
-    if (s == nullptr) return nullptr;
-    if (!s->Open(name)) {
-        delete s;
-        return nullptr;
-    }
-    released.erase(s);
+    ISound* s = OpenNew<CSoundOgg>(name);
+    if (s != nullptr) released.erase(s);
     return s;
 }
 
