@@ -22,7 +22,7 @@ function(tarvost_tests dir)
     get_filename_component(base ${src} NAME_WE)
     string(REPLACE "/" "_" prefix ${dir})
     set(exe ${prefix}_${base})
-    add_executable(${exe} ${src} ${fixtures} ${CMAKE_SOURCE_DIR}/tests/support/sanitizer_defaults.cpp)
+    add_executable(${exe} ${src} ${fixtures} ${CMAKE_SOURCE_DIR}/tests/support/test_defaults.cpp)
     target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_definitions(${exe} PRIVATE
       TARVOST_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARVOST_BINARY_DIR="${CMAKE_BINARY_DIR}")
