@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -19,31 +17,8 @@
 #include "platform/clock.h"
 #include "platform/gfx_recording.h"
 #include "platform/window.h"
+#include "support/failing_heap.h"
 #include "support/support.h"
-
-// This executable's heap: plain malloc and free, with a switch that makes every allocation fail
-// (the throwing forms throw), so a test can leave the scene with no primitive to give.
-namespace {
-std::atomic<bool> g_heapOff{false};
-} // namespace
-
-void* operator new(std::size_t n) {
-    if (g_heapOff) throw std::bad_alloc();
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return ::operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    if (g_heapOff) return nullptr;
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return ::operator new(n, std::nothrow); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -52,7 +27,7 @@ namespace {
 class SceneExhausted {
 public:
     SceneExhausted() {
-        g_heapOff = true;
+        testsupport::SetHeapFailure(testsupport::HeapFailure::kPlain);
         CScene* scene = GetScene();
         const std::function<bool()> makers[] = {
             [scene] { return scene->CreateLine2D(0.0f) != nullptr; },
@@ -67,7 +42,7 @@ public:
             }
         }
     }
-    ~SceneExhausted() { g_heapOff = false; }
+    ~SceneExhausted() { testsupport::SetHeapFailure(testsupport::HeapFailure::kNone); }
     SceneExhausted(const SceneExhausted&) = delete;
     SceneExhausted& operator=(const SceneExhausted&) = delete;
 };

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -21,31 +19,8 @@
 #include "platform/clock.h"
 #include "platform/gfx_recording.h"
 #include "platform/window.h"
+#include "support/failing_heap.h"
 #include "support/support.h"
-
-// This executable's heap: plain malloc and free, with a switch that makes every allocation fail
-// (the throwing forms throw), so a test can leave the scene with no primitive to give.
-namespace {
-std::atomic<bool> g_heapOff{false};
-} // namespace
-
-void* operator new(std::size_t n) {
-    if (g_heapOff) throw std::bad_alloc();
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return ::operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    if (g_heapOff) return nullptr;
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return ::operator new(n, std::nothrow); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -54,14 +29,14 @@ namespace {
 class SceneExhausted {
 public:
     SceneExhausted() {
-        g_heapOff = true;
+        testsupport::SetHeapFailure(testsupport::HeapFailure::kPlain);
         CScene* scene = GetScene();
         while (scene->CreateSprite2D(0.0f)) {
         }
         while (scene->CreateLine2D(0.0f)) {
         }
     }
-    ~SceneExhausted() { g_heapOff = false; }
+    ~SceneExhausted() { testsupport::SetHeapFailure(testsupport::HeapFailure::kNone); }
     SceneExhausted(const SceneExhausted&) = delete;
     SceneExhausted& operator=(const SceneExhausted&) = delete;
 };
@@ -579,11 +554,11 @@ TEST_F(FadeTest, FactoriesWithNoMemoryGiveNullAndKeepNothing) {
     const size_t entries = GetTaskManager()->GetEntries().size();
     IFade* made[3] = {};
     {
-        g_heapOff = true;
+        testsupport::SetHeapFailure(testsupport::HeapFailure::kPlain);
         made[0] = fm->CreateFade(10, 0.5f, CColor(0, 0, 0, 128));
         made[1] = fm->CreateFadeNoise(10, 0.3f, CColor(0, 64, 192, 192));
         made[2] = fm->CreateFadeTarget(10, 0.2f);
-        g_heapOff = false;
+        testsupport::SetHeapFailure(testsupport::HeapFailure::kNone);
     }
     for (IFade* f : made) EXPECT_EQ(f, nullptr);
     EXPECT_EQ(fm->GetFadeCount(), fades);
@@ -591,9 +566,9 @@ TEST_F(FadeTest, FactoriesWithNoMemoryGiveNullAndKeepNothing) {
 
     // Start-up fails, and keeps nothing, when the default fade cannot be made.
     fm->Term();
-    g_heapOff = true;
+    testsupport::SetHeapFailure(testsupport::HeapFailure::kPlain);
     const int init = fm->Init();
-    g_heapOff = false;
+    testsupport::SetHeapFailure(testsupport::HeapFailure::kNone);
     EXPECT_EQ(init, 0);
     EXPECT_FALSE(fm->IsInitialised());
     EXPECT_EQ(fm->GetDefaultFade(), nullptr);

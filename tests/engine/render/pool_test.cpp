@@ -8,54 +8,19 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <vector>
 
-// This executable's heap: plain malloc and free, with a switch that makes the non-throwing
-// allocation fail (and the throwing one throw), so the tests can run a pool dry with no heap behind it.
-namespace {
-std::atomic<bool> g_heapExhausted{false};
-std::atomic<int> g_nothrowCalls{0};
-} // namespace
-
-void* operator new(std::size_t n) {
-    if (g_heapExhausted) throw std::bad_alloc();
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return ::operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    ++g_nothrowCalls;
-    if (g_heapExhausted) return nullptr;
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return ::operator new(n, std::nothrow); }
-// The aligned forms too: the scene's queue takes its node storage through them.
-void* operator new(std::size_t n, std::align_val_t al) {
-    if (g_heapExhausted) throw std::bad_alloc();
-    const std::size_t a = static_cast<std::size_t>(al);
-    if (void* p = std::aligned_alloc(a, (n + a - 1) / a * a + (n ? 0 : a))) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t al) { return ::operator new(n, al); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "support/failing_heap.h"
 
 namespace {
 
+// While alive: every allocation fails, the aligned forms too, so a pool runs dry with no heap
+// behind it (the non-throwing forms give null, the throwing ones throw).
 struct HeapExhausted {
-    HeapExhausted() { g_heapExhausted = true; }
-    ~HeapExhausted() { g_heapExhausted = false; }
+    HeapExhausted() { testsupport::SetHeapFailure(testsupport::HeapFailure::kPlainAndAligned); }
+    ~HeapExhausted() { testsupport::SetHeapFailure(testsupport::HeapFailure::kNone); }
 };
 
 using SmallPool = CPool<40, 32>;
@@ -78,11 +43,11 @@ TEST(Pool, HandsOutItsBlocksInBlockOrderThenFallsBackToTheHeap) {
     EXPECT_EQ(pool->FreeCount(), 0);
 
     // The 33rd live allocation comes from the heap and goes back there.
-    const int heapCalls = g_nothrowCalls;
+    const int heapCalls = testsupport::NothrowAllocationCount();
     void* extra = pool->Alloc(40);
     ASSERT_NE(extra, nullptr);
     EXPECT_FALSE(pool->Owns(extra));
-    EXPECT_EQ(g_nothrowCalls, heapCalls + 1);
+    EXPECT_EQ(testsupport::NothrowAllocationCount(), heapCalls + 1);
     pool->Free(extra, 40);
     EXPECT_EQ(pool->FreeCount(), 0);
 

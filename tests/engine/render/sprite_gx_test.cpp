@@ -4,12 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "engine/io/file.h"
@@ -19,31 +16,8 @@
 #include "platform/clock.h"
 #include "platform/gfx_recording.h"
 #include "platform/window.h"
+#include "support/failing_heap.h"
 #include "support/support.h"
-
-// This executable's heap: plain malloc and free, with a switch that makes every allocation fail
-// (the throwing forms throw), so a test can leave the scene with no primitive to give.
-namespace {
-std::atomic<bool> g_heapOff{false};
-} // namespace
-
-void* operator new(std::size_t n) {
-    if (g_heapOff) throw std::bad_alloc();
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return ::operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    if (g_heapOff) return nullptr;
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return ::operator new(n, std::nothrow); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -52,7 +26,7 @@ namespace {
 class SceneExhausted {
 public:
     SceneExhausted() {
-        g_heapOff = true;
+        testsupport::SetHeapFailure(testsupport::HeapFailure::kPlain);
         CScene* scene = GetScene();
         const std::function<bool()> makers[] = {
             [scene] { return scene->CreateSprite2D(0.0f) != nullptr; },
@@ -65,7 +39,7 @@ public:
             }
         }
     }
-    ~SceneExhausted() { g_heapOff = false; }
+    ~SceneExhausted() { testsupport::SetHeapFailure(testsupport::HeapFailure::kNone); }
     SceneExhausted(const SceneExhausted&) = delete;
     SceneExhausted& operator=(const SceneExhausted&) = delete;
 };
@@ -531,9 +505,9 @@ TEST_F(SpriteGxTest, TrailWithNoMemoryStaysAsLongAsItCould) {
     s.SetTrailLength(1);
     s.SetTrailGrowing(1);
     const size_t entries = GetTaskManager()->GetEntries().size();
-    g_heapOff = true;
+    testsupport::SetHeapFailure(testsupport::HeapFailure::kPlain);
     s.SetTrailLength(4);
-    g_heapOff = false;
+    testsupport::SetHeapFailure(testsupport::HeapFailure::kNone);
     EXPECT_EQ(s.GetTrailLength(), 1);
     EXPECT_EQ(GetTaskManager()->GetEntries().size(), entries);
     s.Update();
