@@ -3,6 +3,7 @@
 // and texture creation from bitmap files.
 #include "platform/gfx.h"
 #include "platform/gfx_recording.h"
+#include "support/bmp.h"
 
 #include <gtest/gtest.h>
 
@@ -314,34 +315,8 @@ TEST_F(RecordingTest, ClearAndPresentFeedTheFrontBufferCopy) {
     t->Release();
 }
 
-// A 24-bit bottom-up bitmap.
-std::vector<uint8_t> Bmp24(int w, int h, const std::vector<uint32_t>& rgbTopDown) {
-    const int stride = (w * 3 + 3) / 4 * 4;
-    std::vector<uint8_t> b(54 + static_cast<size_t>(stride) * h, 0);
-    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, static_cast<uint32_t>(b.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(w));
-    put32(22, static_cast<uint32_t>(h));
-    b[26] = 1;
-    b[28] = 24;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const uint32_t c = rgbTopDown[static_cast<size_t>(y) * w + x];
-            uint8_t* p = &b[54 + static_cast<size_t>(h - 1 - y) * stride + x * 3];
-            p[0] = static_cast<uint8_t>(c);
-            p[1] = static_cast<uint8_t>(c >> 8);
-            p[2] = static_cast<uint8_t>(c >> 16);
-        }
-    }
-    return b;
-}
-
 TEST_F(RecordingTest, TextureFromFileKeysPadsAndConverts) {
-    const auto bmp = Bmp24(3, 3, {0x00FF00, 0xFF0000, 0x00FF00, 0x0000FF, 0x00FF00, 0xFFFFFF, 0x808080, 0x00FF00, 0x00FF00});
+    const auto bmp = testsupport::Bmp24(3, 3, {0x00FF00, 0xFF0000, 0x00FF00, 0x0000FF, 0x00FF00, 0xFFFFFF, 0x808080, 0x00FF00, 0x00FF00});
     struct Case {
         Format format;
         bool pow2;
@@ -398,7 +373,7 @@ TEST_F(RecordingTest, TextureFromFileKeysPadsAndConverts) {
 }
 
 TEST_F(RecordingTest, TextureFromDamagedFileCreatesNothing) {
-    const auto good = Bmp24(2, 2, {1, 2, 3, 4});
+    const auto good = testsupport::Bmp24(2, 2, {1, 2, 3, 4});
     auto cut = good;
     cut.resize(good.size() - 3);
     auto wide = good;
@@ -408,7 +383,7 @@ TEST_F(RecordingTest, TextureFromDamagedFileCreatesNothing) {
     auto caps = DefaultCapabilities();
     caps.maxTextureSize = 64;
     Make(caps);
-    auto tooBig = Bmp24(100, 1, std::vector<uint32_t>(100, 0));
+    auto tooBig = testsupport::Bmp24(100, 1, std::vector<uint32_t>(100, 0));
     for (const std::vector<uint8_t>* data : {&cut, &wide, &noise, &tooBig}) {
         Texture* t = reinterpret_cast<Texture*>(1);
         ImageInfo info{9, 9, Format::A8};

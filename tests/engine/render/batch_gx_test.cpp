@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/gfx_recording.h"
 #include "platform/window.h"
+#include "support/bmp.h"
 #include "support/failing_heap.h"
 #include "support/support.h"
 
@@ -61,22 +62,8 @@ protected:
         GetFileManager()->Init();
         GetTextureManager()->Init();
         GetTaskManager()->Init();
-        // An 8 x 8 24-bit bitmap.
-        std::vector<unsigned char> bmp(54 + 8 * 8 * 3, 200);
-        std::memset(bmp.data(), 0, 54);
-        auto put32 = [&](size_t at, uint32_t v) {
-            for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<unsigned char>(v >> (8 * i));
-        };
-        bmp[0] = 'B';
-        bmp[1] = 'M';
-        put32(2, static_cast<uint32_t>(bmp.size()));
-        put32(10, 54);
-        put32(14, 40);
-        put32(18, 8);
-        put32(22, 8);
-        bmp[26] = 1;
-        bmp[28] = 24;
-        dir_.Write("t.bmp", bmp);
+        // An 8 x 8 24-bit bitmap, every byte of its pixels 200.
+        dir_.Write("t.bmp", testsupport::PlainBmp24(8, 8, 0xC8C8C8));
         cwd_ = std::make_unique<testsupport::ScopedCwd>(dir_.Path());
     }
 

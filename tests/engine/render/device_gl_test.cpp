@@ -6,6 +6,7 @@
 #include "engine/render/texture.h"
 #include "platform/gfx.h"
 #include "platform/window.h"
+#include "support/bmp.h"
 #include "support/support.h"
 
 #include <SDL2/SDL.h>
@@ -25,27 +26,7 @@ struct VertexUV2D {
 
 // A 24-bit bitmap, 4 x 2: top row green (the key), red, blue, white; bottom row all white.
 std::vector<unsigned char> KeyedBmp() {
-    const uint32_t top[4] = {0x00FF00, 0xFF0000, 0x0000FF, 0xFFFFFF};
-    std::vector<unsigned char> b(54 + 2 * 12, 0);
-    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, static_cast<uint32_t>(b.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, 4);
-    put32(22, 2);
-    b[26] = 1;
-    b[28] = 24;
-    for (int x = 0; x < 4; ++x) {
-        unsigned char* bottomRow = &b[54 + x * 3]; // stored first
-        bottomRow[0] = bottomRow[1] = bottomRow[2] = 0xFF;
-        unsigned char* topRow = &b[54 + 12 + x * 3];
-        topRow[0] = static_cast<unsigned char>(top[x]);
-        topRow[1] = static_cast<unsigned char>(top[x] >> 8);
-        topRow[2] = static_cast<unsigned char>(top[x] >> 16);
-    }
-    return b;
+    return testsupport::Bmp24(4, 2, {0x00FF00, 0xFF0000, 0x0000FF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF});
 }
 
 class DeviceGlTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include "engine/render/device.h"
 #include "engine/render/texture.h"
 #include "platform/window.h"
+#include "support/bmp.h"
 #include "support/support.h"
 
 #include <gtest/gtest.h>
@@ -57,28 +58,6 @@ Frame Pair {
 }
 )";
 
-std::vector<unsigned char> PlainBmp(int width, int height, uint32_t rgb) {
-    const int stride = (width * 3 + 3) / 4 * 4;
-    std::vector<unsigned char> b(54 + static_cast<size_t>(stride) * height, 0);
-    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, static_cast<uint32_t>(b.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(width));
-    put32(22, static_cast<uint32_t>(height));
-    b[26] = 1;
-    b[28] = 24;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            unsigned char* p = &b[54 + static_cast<size_t>(y) * stride + x * 3];
-            p[0] = static_cast<unsigned char>(rgb);
-            p[1] = static_cast<unsigned char>(rgb >> 8);
-            p[2] = static_cast<unsigned char>(rgb >> 16);
-        }
-    return b;
-}
 
 class ModelGlTest : public ::testing::Test {
 protected:
@@ -94,7 +73,7 @@ protected:
         ASSERT_EQ(GetTextureManager()->Init(), 1);
         ASSERT_EQ(manager_.Init(), 1);
         dir_.Write("ships/pair.x", std::string(kPair, sizeof kPair - 1));
-        dir_.Write("ships/blue.bmp", PlainBmp(4, 4, 0x0000FF));
+        dir_.Write("ships/blue.bmp", testsupport::PlainBmp24(4, 4, 0x0000FF));
         cwd_ = std::make_unique<testsupport::ScopedCwd>(dir_.Path());
 
         D3DXMatrixTranslation(&world_, 0, 0, -6);

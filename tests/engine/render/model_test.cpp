@@ -8,6 +8,7 @@
 #include "engine/render/texture.h"
 #include "platform/gfx_recording.h"
 #include "platform/window.h"
+#include "support/bmp.h"
 #include "support/support.h"
 
 #include <gtest/gtest.h>
@@ -150,29 +151,6 @@ Mesh Second {
 
 std::string File(const std::string& body) { return "xof 0303txt 0032\n" + body; }
 
-// A 24-bit bottom-up bitmap of one colour.
-std::vector<unsigned char> PlainBmp(int width, int height, uint32_t rgb) {
-    const int stride = (width * 3 + 3) / 4 * 4;
-    std::vector<unsigned char> b(54 + static_cast<size_t>(stride) * height, 0);
-    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, static_cast<uint32_t>(b.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(width));
-    put32(22, static_cast<uint32_t>(height));
-    b[26] = 1;
-    b[28] = 24;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            unsigned char* p = &b[54 + static_cast<size_t>(y) * stride + x * 3];
-            p[0] = static_cast<unsigned char>(rgb);
-            p[1] = static_cast<unsigned char>(rgb >> 8);
-            p[2] = static_cast<unsigned char>(rgb >> 16);
-        }
-    return b;
-}
 
 // A mesh of `triangles` triangles that all use the same three vertices.
 std::string ManyTriangles(int triangles) {
@@ -276,9 +254,9 @@ protected:
         ASSERT_EQ(GetTextureManager()->Init(), 1);
         ASSERT_EQ(manager_.Init(), 1);
         dir_.Write("models/ship.x", std::string(kShip, sizeof kShip - 1));
-        dir_.Write("models/hull.bmp", PlainBmp(4, 4, 0x336699));
+        dir_.Write("models/hull.bmp", testsupport::PlainBmp24(4, 4, 0x336699));
         dir_.Write("flat.x", std::string(kFlat, sizeof kFlat - 1));
-        dir_.Write("hull.bmp", PlainBmp(2, 2, 0xFF0000));
+        dir_.Write("hull.bmp", testsupport::PlainBmp24(2, 2, 0xFF0000));
         cwd_ = std::make_unique<testsupport::ScopedCwd>(dir_.Path());
     }
 

@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/gfx_recording.h"
 #include "platform/window.h"
+#include "support/bmp.h"
 #include "support/failing_heap.h"
 #include "support/support.h"
 
@@ -46,37 +47,9 @@ public:
 
 namespace gfx = plat::gfx;
 
-// A 24-bit bottom-up bitmap of one colour (never pure green, the colour key).
-std::vector<unsigned char> SolidBmp(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
-    const int rowBytes = (w * 3 + 3) & ~3;
-    const int imageBytes = rowBytes * h;
-    std::vector<unsigned char> out(54 + static_cast<size_t>(imageBytes), 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<unsigned char>(v >> (8 * i));
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(2, static_cast<uint32_t>(out.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(w));
-    put32(22, static_cast<uint32_t>(h));
-    out[26] = 1;
-    out[28] = 24;
-    put32(34, static_cast<uint32_t>(imageBytes));
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            unsigned char* p = &out[54 + static_cast<size_t>(y * rowBytes + x * 3)];
-            p[0] = b;
-            p[1] = g;
-            p[2] = r;
-        }
-    }
-    return out;
-}
-
 // The device on the recording backend with a scripted window, the scene, the file and texture
-// managers and the task scheduler, working in a temporary folder that holds two images.
+// managers and the task scheduler, working in a temporary folder that holds two images, each of
+// one colour (never pure green, the colour key).
 class SpriteGxTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -89,8 +62,8 @@ protected:
         GetFileManager()->Init();
         GetTextureManager()->Init();
         GetTaskManager()->Init();
-        dir_.Write("a.bmp", SolidBmp(64, 32, 200, 40, 40));
-        dir_.Write("b.bmp", SolidBmp(16, 16, 40, 40, 200));
+        dir_.Write("a.bmp", testsupport::PlainBmp24(64, 32, 0xC82828, testsupport::BmpImageSize::kWritten));
+        dir_.Write("b.bmp", testsupport::PlainBmp24(16, 16, 0x2828C8, testsupport::BmpImageSize::kWritten));
         cwd_ = std::make_unique<testsupport::ScopedCwd>(dir_.Path());
     }
 

@@ -7,6 +7,7 @@
 #include "engine/render/device.h"
 #include "platform/gfx_recording.h"
 #include "platform/window.h"
+#include "support/bmp.h"
 #include "support/support.h"
 
 #include <gtest/gtest.h>
@@ -15,41 +16,19 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
 namespace gfx = plat::gfx;
 
-// A 24-bit bottom-up bitmap file of width x height pixels; pixel(x, y) gives 0xRRGGBB, y from the top.
-template <typename F>
-std::vector<unsigned char> Bmp24(int width, int height, F pixel) {
-    const int stride = (width * 3 + 3) / 4 * 4;
-    std::vector<unsigned char> b(54 + static_cast<size_t>(stride) * height, 0);
-    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, static_cast<uint32_t>(b.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(width));
-    put32(22, static_cast<uint32_t>(height));
-    b[26] = 1;
-    b[28] = 24;
-    put32(34, static_cast<uint32_t>(stride * height));
-    for (int y = 0; y < height; ++y) {
-        unsigned char* row = &b[54 + static_cast<size_t>(height - 1 - y) * stride];
-        for (int x = 0; x < width; ++x) {
-            const uint32_t c = pixel(x, y);
-            row[x * 3 + 0] = static_cast<unsigned char>(c);
-            row[x * 3 + 1] = static_cast<unsigned char>(c >> 8);
-            row[x * 3 + 2] = static_cast<unsigned char>(c >> 16);
-        }
-    }
-    return b;
+// 24-bit bitmap files, with the header's image-size field written.
+std::vector<unsigned char> Bmp24(int width, int height, const std::function<uint32_t(int x, int y)>& pixel) {
+    return testsupport::Bmp24(width, height, pixel, testsupport::BmpImageSize::kWritten);
 }
 
 std::vector<unsigned char> Plain(int width, int height, uint32_t rgb) {
-    return Bmp24(width, height, [rgb](int, int) { return rgb; });
+    return testsupport::PlainBmp24(width, height, rgb, testsupport::BmpImageSize::kWritten);
 }
 
 class TextureTest : public ::testing::Test {

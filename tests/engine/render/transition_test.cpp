@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/gfx_recording.h"
 #include "platform/window.h"
+#include "support/bmp.h"
 #include "support/support.h"
 
 namespace {
@@ -484,21 +485,7 @@ protected:
         GetTextureManager()->Init();
         GetTaskManager()->Init();
         // A white 64 x 64 image: what reaches the screen is the vertex colour and alpha.
-        std::vector<unsigned char> bmp(54 + 64 * 64 * 3, 255);
-        auto put32 = [&](size_t at, uint32_t v) {
-            for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<unsigned char>(v >> (8 * i));
-        };
-        std::memset(bmp.data(), 0, 54);
-        bmp[0] = 'B';
-        bmp[1] = 'M';
-        put32(2, static_cast<uint32_t>(bmp.size()));
-        put32(10, 54);
-        put32(14, 40);
-        put32(18, 64);
-        put32(22, 64);
-        bmp[26] = 1;
-        bmp[28] = 24;
-        dir_.Write("white.bmp", bmp);
+        dir_.Write("white.bmp", testsupport::PlainBmp24(64, 64, 0xFFFFFF));
         cwd_ = std::make_unique<testsupport::ScopedCwd>(dir_.Path());
     }
 
