@@ -19,6 +19,7 @@
 #include "platform/window.h"
 #include "support/bmp.h"
 #include "support/failing_heap.h"
+#include "support/render_fixture.h"
 #include "support/support.h"
 
 namespace {
@@ -50,18 +51,17 @@ public:
 
 namespace gfx = plat::gfx;
 using gfx::PrimitiveType;
+using testsupport::RenderService;
 
-class BatchGxTest : public ::testing::Test {
+class BatchGxTest : public testsupport::RenderTest {
 protected:
+    BatchGxTest()
+        : RenderTest({"batch test",
+                      {RenderService::kScene, RenderService::kFiles, RenderService::kTextures,
+                       RenderService::kTasks}}) {}
+
     void SetUp() override {
-        testsupport::UseHeadlessSdl();
-        gfx::SetSystemFactory([] { return gfx::CreateRecordingSystem(); });
-        window_ = plat::window::Window::CreateScripted("batch test", 640, 480);
-        ASSERT_EQ(GetDevice()->Init(CDeviceMode()), 1);
-        GetScene()->Init();
-        GetFileManager()->Init();
-        GetTextureManager()->Init();
-        GetTaskManager()->Init();
+        ASSERT_NO_FATAL_FAILURE(StartRender());
         // An 8 x 8 24-bit bitmap, every byte of its pixels 200.
         dir_.Write("t.bmp", testsupport::PlainBmp24(8, 8, 0xC8C8C8));
         cwd_ = std::make_unique<testsupport::ScopedCwd>(dir_.Path());
@@ -69,29 +69,16 @@ protected:
 
     void TearDown() override {
         cwd_.reset();
-        GetTaskManager()->Term();
-        GetScene()->Term();
-        GetTextureManager()->Term();
-        GetFileManager()->Term();
-        GetDevice()->Term();
-        gfx::SetSystemFactory(nullptr);
+        StopRender();
     }
 
     // Draws one task into a fresh frame and returns the recorded draws.
     static std::vector<gfx::RecordedCall> DrawOnce(ITask* task) {
         GetScene()->Begin();
         task->Draw();
-        auto* rec = gfx::AsRecording(GetDevice()->GetD3DDevice());
-        rec->ClearCalls();
+        Rec()->ClearCalls();
         GetScene()->Render();
-        return rec->CallsOf(gfx::CallKind::DrawPrimitiveUP);
-    }
-
-    template <class V>
-    static std::vector<V> Vertices(const gfx::RecordedCall& call) {
-        std::vector<V> v(call.bytes.size() / sizeof(V));
-        if (!v.empty()) std::memcpy(v.data(), call.bytes.data(), v.size() * sizeof(V));
-        return v;
+        return Draws();
     }
 
     static bool IsLive(ITask* task) {
@@ -99,9 +86,6 @@ protected:
         return it != GetTaskManager()->GetEntries().end() && !it->dead;
     }
 
-    plat::clock::TestClock clock_;
-    plat::clock::ScopedBackend clockScope_{&clock_};
-    std::unique_ptr<plat::window::Window> window_;
     testsupport::TempDir dir_;
     std::unique_ptr<testsupport::ScopedCwd> cwd_;
 };

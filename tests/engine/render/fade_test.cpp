@@ -20,6 +20,7 @@
 #include "platform/gfx_recording.h"
 #include "platform/window.h"
 #include "support/failing_heap.h"
+#include "support/render_fixture.h"
 #include "support/support.h"
 
 namespace {
@@ -43,6 +44,7 @@ public:
 
 namespace gfx = plat::gfx;
 namespace pw = plat::window;
+using testsupport::RenderService;
 
 // The frame step's services: the scene renders on the recording device, and every rendered frame
 // leaves the draws it made.
@@ -92,19 +94,15 @@ void DrainMessages() {
     }
 }
 
-class FadeTest : public ::testing::Test {
+class FadeTest : public testsupport::RenderTest {
 protected:
+    FadeTest() : RenderTest({"fade test", {RenderService::kScene, RenderService::kTextures, RenderService::kTasks}}) {}
+
     void SetUp() override {
         testsupport::UseHeadlessSdl();
         DrainMessages();
-        gfx::SetSystemFactory([] { return gfx::CreateRecordingSystem(); });
-        window_ = pw::Window::CreateScripted("fade test", 640, 480);
-        ASSERT_NE(window_, nullptr);
-        ASSERT_EQ(GetDevice()->Init(CDeviceMode()), 1);
-        GetScene()->Init();
-        GetTextureManager()->Init();
+        ASSERT_NO_FATAL_FAILURE(StartRender());
         host_ = std::make_unique<SceneHost>(window_.get());
-        GetTaskManager()->Init();
         GetTaskManager()->SetFrameHost(host_.get());
         ASSERT_EQ(GetFadeManager()->Init(), 1);
         ASSERT_EQ(GetTaskManager()->Frame(), 1); // opens the first frame
@@ -113,11 +111,7 @@ protected:
     void TearDown() override {
         GetFadeManager()->Term();
         GetTaskManager()->SetFrameHost(nullptr);
-        GetTaskManager()->Term(); // also forgets a quit
-        GetScene()->Term();
-        GetTextureManager()->Term();
-        GetDevice()->Term();
-        gfx::SetSystemFactory(nullptr);
+        StopRender(); // the task manager's Term also forgets a quit
         window_.reset();
         DrainMessages();
     }
@@ -143,9 +137,6 @@ protected:
         return out;
     }
 
-    plat::clock::TestClock clock_;
-    plat::clock::ScopedBackend clockScope_{&clock_};
-    std::unique_ptr<pw::Window> window_;
     std::unique_ptr<SceneHost> host_;
 };
 

@@ -9,9 +9,9 @@
 #include "engine/render/texture.h"
 #include "platform/gfx.h"
 #include "platform/window.h"
+#include "support/render_fixture.h"
 #include "support/support.h"
 
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -21,51 +21,32 @@
 namespace {
 
 namespace gfx = plat::gfx;
+using testsupport::RenderService;
 
 const char kKanji[] = "\x8A\xBF\x8E\x9A";  // 漢字
 const char kKana[] = "\x82\xA0\x82\xA2";   // あい
 const char kSquare[] = "\x81\xA1";         // ■, solid inside
 
-class FontGxPixelTest : public ::testing::Test {
+class FontGxPixelTest : public testsupport::GlPixelTest {
 protected:
-    static void SetUpTestSuite() {
-        testsupport::UseHeadlessSdl();
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        // Keep the GL driver loaded to the end of the process, so that the leak check at exit can
-        // still name the driver's own allocations.
-        ASSERT_EQ(SDL_GL_LoadLibrary(nullptr), 0) << SDL_GetError();
-    }
+    FontGxPixelTest()
+        : GlPixelTest(testsupport::RenderOptions("text task pixel test", {RenderService::kScene, RenderService::kTasks,
+                                                                          RenderService::kTextures})
+                          .StopOrder({RenderService::kScene, RenderService::kTextures, RenderService::kTasks})
+                          .RealClock()) {}
 
     void SetUp() override {
-        gfx::SetSystemFactory(nullptr);
-        window_ = plat::window::Window::Create("text task pixel test", 640, 480);
-        ASSERT_NE(window_, nullptr);
-        GetDevice()->SetDeviceWindow(window_.get());
-        ASSERT_EQ(GetDevice()->Init(CDeviceMode{}), 1);
-        ASSERT_EQ(GetScene()->Init(), 1);
-        ASSERT_EQ(GetTaskManager()->Init(), 1);
-        ASSERT_EQ(GetTextureManager()->Init(), 1);
+        ASSERT_NO_FATAL_FAILURE(StartRender());
         GetScene()->Begin();
     }
 
-    void TearDown() override {
-        GetScene()->Term();
-        GetTextureManager()->Term();
-        GetTaskManager()->Term();
-        GetDevice()->Term();
-        GetDevice()->SetDeviceWindow(nullptr);
-        window_.reset();
-    }
+    void TearDown() override { StopRender(); }
 
+    // Renders and reads back the frame, then opens the next one.
     void RenderFrame() {
-        GetScene()->Render();
-        ASSERT_TRUE(gfx::Succeeded(GetDevice()->GetD3DDevice()->ReadBackBuffer(&pixels_, &width_, &height_)));
-        ASSERT_EQ(width_, 640);
-        ASSERT_EQ(height_, 480);
+        ASSERT_NO_FATAL_FAILURE(GlPixelTest::RenderFrame());
         GetScene()->Begin();
     }
-
-    uint32_t Rgb(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x] & 0xFFFFFFu; }
 
     // Lit pixels inside [x0, x1) x [y0, y1).
     int Ink(int x0, int y0, int x1, int y1) const {
@@ -86,10 +67,6 @@ protected:
         t.SetLineLength(lineLength);
         t.Show();
     }
-
-    std::unique_ptr<plat::window::Window> window_;
-    std::vector<uint32_t> pixels_;
-    int width_ = 0, height_ = 0;
 };
 
 } // namespace

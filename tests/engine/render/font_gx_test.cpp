@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/gfx_recording.h"
 #include "platform/window.h"
+#include "support/render_fixture.h"
 #include "support/support.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ namespace {
 
 namespace gfx = plat::gfx;
 using gfx::CallKind;
+using testsupport::RenderService;
 
 // A font with a 16 x 16 cell for every code but the line break, on a 256 x 256 surface; the cell
 // of a code sits at (code mod 16, code / 16 mod 16) so the drawn texels name the character.
@@ -58,31 +60,20 @@ struct DrawnRect {
     int code;
 };
 
-class FontGxTest : public ::testing::Test {
+class FontGxTest : public testsupport::RenderTest {
 protected:
+    FontGxTest()
+        : RenderTest(testsupport::RenderOptions(
+                         "text task test", {RenderService::kScene, RenderService::kTasks, RenderService::kTextures})
+                         .StopOrder({RenderService::kScene, RenderService::kTextures, RenderService::kTasks})) {}
+
     void SetUp() override {
-        // The device opens its sound object with it: on the dummy driver, never a sound card.
-        testsupport::UseHeadlessSdl();
-        window_ = plat::window::Window::CreateScripted("text task test", 640, 480);
-        ASSERT_NE(window_, nullptr);
-        gfx::SetSystemFactory([] { return gfx::CreateRecordingSystem(); });
-        ASSERT_EQ(GetDevice()->Init(CDeviceMode{}), 1);
-        ASSERT_EQ(GetScene()->Init(), 1);
-        ASSERT_EQ(GetTaskManager()->Init(), 1);
-        ASSERT_EQ(GetTextureManager()->Init(), 1);
+        ASSERT_NO_FATAL_FAILURE(StartRender());
         GetScene()->Begin();
         Rec()->ClearCalls();
     }
 
-    void TearDown() override {
-        GetScene()->Term();
-        GetTextureManager()->Term();
-        GetTaskManager()->Term();
-        GetDevice()->Term();
-        gfx::SetSystemFactory(nullptr);
-    }
-
-    gfx::RecordingDevice* Rec() { return gfx::AsRecording(GetDevice()->GetD3DDevice()); }
+    void TearDown() override { StopRender(); }
 
     // A text task on the grid font with the given characters, shown.
     void Prepare(CFontGx& t, const std::string& text) {
@@ -133,9 +124,6 @@ protected:
 
     static int Alpha(const CFontGxChar& c) { return static_cast<int>(c.color.color >> 24); }
 
-    plat::clock::TestClock clock_;
-    plat::clock::ScopedBackend clockScope_{&clock_};
-    std::unique_ptr<plat::window::Window> window_;
     GridFont font_;
 };
 

@@ -7,6 +7,7 @@
 #include "engine/render/texture.h"
 #include "platform/window.h"
 #include "support/bmp.h"
+#include "support/render_fixture.h"
 #include "support/support.h"
 
 #include <gtest/gtest.h>
@@ -59,18 +60,18 @@ Frame Pair {
 )";
 
 
-class ModelGlTest : public ::testing::Test {
+// The device on the OpenGL backend with the file service and the texture manager; the platform
+// clock is left as it is.
+class ModelGlTest : public testsupport::RenderTest {
 protected:
+    ModelGlTest()
+        : RenderTest(testsupport::RenderOptions(
+                         "model gl test", {testsupport::RenderService::kFiles, testsupport::RenderService::kTextures})
+                         .OpenGl()
+                         .RealClock()) {}
+
     void SetUp() override {
-        testsupport::UseHeadlessSdl();
-        window_ = plat::window::Window::Create("model gl test", 640, 480);
-        ASSERT_NE(window_, nullptr);
-        gfx::SetSystemFactory(nullptr);  // the OpenGL backend
-        GetDevice()->SetDeviceWindow(window_.get());
-        CDeviceMode mode;
-        ASSERT_EQ(GetDevice()->Init(mode), 1);
-        ASSERT_EQ(GetFileManager()->Init(), 1);
-        ASSERT_EQ(GetTextureManager()->Init(), 1);
+        ASSERT_NO_FATAL_FAILURE(StartRender());
         ASSERT_EQ(manager_.Init(), 1);
         dir_.Write("ships/pair.x", std::string(kPair, sizeof kPair - 1));
         dir_.Write("ships/blue.bmp", testsupport::PlainBmp24(4, 4, 0x0000FF));
@@ -83,11 +84,7 @@ protected:
 
     void TearDown() override {
         manager_.Term();
-        GetTextureManager()->Term();
-        GetFileManager()->Term();
-        GetDevice()->Term();
-        GetDevice()->SetDeviceWindow(nullptr);
-        window_.reset();
+        StopRender();
         cwd_.reset();
     }
 
@@ -124,7 +121,6 @@ protected:
         return pixels_[static_cast<size_t>(py) * 640 + px] & 0xFFFFFF;
     }
 
-    std::unique_ptr<plat::window::Window> window_;
     testsupport::TempDir dir_;
     std::unique_ptr<testsupport::ScopedCwd> cwd_;
     CModelManager manager_;

@@ -9,6 +9,7 @@
 #include "platform/gfx_recording.h"
 #include "platform/window.h"
 #include "support/bmp.h"
+#include "support/render_fixture.h"
 #include "support/support.h"
 
 #include <gtest/gtest.h>
@@ -242,16 +243,17 @@ private:
     std::string name_ = "other";
 };
 
-class ModelTest : public ::testing::Test {
+// The device on the recording backend with the file service and the texture manager; the platform
+// clock is left as it is.
+class ModelTest : public testsupport::RenderTest {
 protected:
+    ModelTest()
+        : RenderTest(testsupport::RenderOptions(
+                         "model test", {testsupport::RenderService::kFiles, testsupport::RenderService::kTextures})
+                         .RealClock()) {}
+
     void SetUp() override {
-        testsupport::UseHeadlessSdl();
-        window_ = plat::window::Window::CreateScripted("model test", 640, 480);
-        gfx::SetSystemFactory([] { return gfx::CreateRecordingSystem(); });
-        CDeviceMode mode;
-        ASSERT_EQ(GetDevice()->Init(mode), 1);
-        ASSERT_EQ(GetFileManager()->Init(), 1);
-        ASSERT_EQ(GetTextureManager()->Init(), 1);
+        ASSERT_NO_FATAL_FAILURE(StartRender());
         ASSERT_EQ(manager_.Init(), 1);
         dir_.Write("models/ship.x", std::string(kShip, sizeof kShip - 1));
         dir_.Write("models/hull.bmp", testsupport::PlainBmp24(4, 4, 0x336699));
@@ -263,21 +265,16 @@ protected:
     void TearDown() override {
         manager_.Term();
         EXPECT_EQ(GetTextureManager()->GetTextureCount(), 0) << "every texture is given back";
-        GetTextureManager()->Term();
+        StopServices();
         EXPECT_EQ(Rec()->LiveTextures(), 0);
-        GetFileManager()->Term();
-        GetDevice()->Term();
-        gfx::SetSystemFactory(nullptr);
+        StopDevice();
         cwd_.reset();
     }
-
-    gfx::RecordingDevice* Rec() { return gfx::AsRecording(GetDevice()->GetD3DDevice()); }
 
     CModel* LoadShip() { return dynamic_cast<CModel*>(manager_.Load("models\\ship.x")); }
 
     CMesh* Hull(CModel* ship) { return GetModelMesh(ship->Find("Body")); }
 
-    std::unique_ptr<plat::window::Window> window_;
     testsupport::TempDir dir_;
     std::unique_ptr<testsupport::ScopedCwd> cwd_;
     CModelManager manager_;

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/gfx_recording.h"
 #include "platform/window.h"
+#include "support/render_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,31 +24,15 @@ namespace gfx = plat::gfx;
 using gfx::CallKind;
 using gfx::PrimitiveType;
 
-class CurveTest : public ::testing::Test {
+class CurveTest : public testsupport::RenderTest {
 protected:
+    CurveTest() : RenderTest({"curve test", {}}) {}
+
     void SetUp() override {
-        window_ = plat::window::Window::CreateScripted("curve test", 640, 480);
-        gfx::SetSystemFactory([] { return gfx::CreateRecordingSystem(); });
-        ASSERT_EQ(GetDevice()->Init(CDeviceMode{}), 1);
+        ASSERT_NO_FATAL_FAILURE(StartRender());
         Rec()->ClearCalls();
     }
-    void TearDown() override {
-        GetDevice()->Term();
-        gfx::SetSystemFactory(nullptr);
-    }
-    gfx::RecordingDevice* Rec() { return gfx::AsRecording(GetDevice()->GetD3DDevice()); }
-    std::vector<gfx::RecordedCall> Draws() { return Rec()->CallsOf(CallKind::DrawPrimitiveUP); }
-
-    template <class V>
-    static std::vector<V> Vertices(const gfx::RecordedCall& call) {
-        std::vector<V> v(call.bytes.size() / sizeof(V));
-        std::memcpy(v.data(), call.bytes.data(), v.size() * sizeof(V));
-        return v;
-    }
-
-    plat::clock::TestClock clock_;
-    plat::clock::ScopedBackend clockScope_{&clock_};
-    std::unique_ptr<plat::window::Window> window_;
+    void TearDown() override { StopRender(); }
 };
 
 const CColor kWhite(0xFFFFFFFFu);

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/gfx_recording.h"
 #include "platform/window.h"
+#include "support/render_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -38,32 +39,15 @@ public:
     float GetV(int y) override { return SurfaceV(y); }
 };
 
-class GeometryTest : public ::testing::Test {
+class GeometryTest : public testsupport::RenderTest {
 protected:
+    GeometryTest() : RenderTest({"geometry test", {}}) {}
+
     void SetUp() override {
-        window_ = plat::window::Window::CreateScripted("geometry test", 640, 480);
-        gfx::SetSystemFactory([] { return gfx::CreateRecordingSystem(); });
-        ASSERT_EQ(GetDevice()->Init(CDeviceMode{}), 1);
+        ASSERT_NO_FATAL_FAILURE(StartRender());
         Rec()->ClearCalls();
     }
-    void TearDown() override {
-        GetDevice()->Term();
-        gfx::SetSystemFactory(nullptr);
-    }
-
-    gfx::RecordingDevice* Rec() { return gfx::AsRecording(GetDevice()->GetD3DDevice()); }
-    std::vector<gfx::RecordedCall> Draws() { return Rec()->CallsOf(CallKind::DrawPrimitiveUP); }
-
-    template <class V>
-    static std::vector<V> Vertices(const gfx::RecordedCall& call) {
-        std::vector<V> v(call.bytes.size() / sizeof(V));
-        std::memcpy(v.data(), call.bytes.data(), v.size() * sizeof(V));
-        return v;
-    }
-
-    plat::clock::TestClock clock_;
-    plat::clock::ScopedBackend clockScope_{&clock_};
-    std::unique_ptr<plat::window::Window> window_;
+    void TearDown() override { StopRender(); }
 };
 
 const CColor kWhite(0xFFFFFFFFu);

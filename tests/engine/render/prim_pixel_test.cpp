@@ -9,9 +9,9 @@
 #include "engine/render/texture.h"
 #include "platform/gfx.h"
 #include "platform/window.h"
+#include "support/render_fixture.h"
 #include "support/support.h"
 
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -55,40 +55,13 @@ public:
     float GetV(int y) override { return SurfaceV(y); }
 };
 
-class PixelTest : public ::testing::Test {
+class PixelTest : public testsupport::GlPixelTest {
 protected:
-    static void SetUpTestSuite() {
-        testsupport::UseHeadlessSdl();
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        // Keep the GL driver loaded to the end of the process, so that the leak check at exit can
-        // still name the driver's own allocations.
-        ASSERT_EQ(SDL_GL_LoadLibrary(nullptr), 0) << SDL_GetError();
-    }
+    PixelTest()
+        : GlPixelTest(testsupport::RenderOptions("pixel test", {testsupport::RenderService::kScene}).RealClock()) {}
 
-    void SetUp() override {
-        gfx::SetSystemFactory(nullptr);
-        window_ = plat::window::Window::Create("pixel test", 640, 480);
-        ASSERT_NE(window_, nullptr);
-        GetDevice()->SetDeviceWindow(window_.get());
-        ASSERT_EQ(GetDevice()->Init(CDeviceMode{}), 1);
-        ASSERT_EQ(scene_->Init(), 1);
-    }
-
-    void TearDown() override {
-        scene_->Term();
-        GetDevice()->Term();
-        GetDevice()->SetDeviceWindow(nullptr);
-        window_.reset();
-    }
-
-    // Renders the queued frame and reads the back buffer.
-    void RenderFrame() {
-        scene_->Render();
-        ASSERT_TRUE(gfx::Succeeded(GetDevice()->GetD3DDevice()->ReadBackBuffer(&pixels_, &width_, &height_)));
-        ASSERT_EQ(width_, 640);
-        ASSERT_EQ(height_, 480);
-    }
-    uint32_t Rgb(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x] & 0xFFFFFFu; }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartRender()); }
+    void TearDown() override { StopRender(); }
 
     struct Probe {
         int x, y;
@@ -98,10 +71,7 @@ protected:
         for (const Probe& p : probes) EXPECT_EQ(Rgb(p.x, p.y), p.rgb) << "at " << p.x << ", " << p.y;
     }
 
-    std::unique_ptr<plat::window::Window> window_;
     CScene* scene_ = GetScene();
-    std::vector<uint32_t> pixels_;
-    int width_ = 0, height_ = 0;
 };
 
 const CColor kOpaqueWhite(0xFFFFFFFFu);

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/gfx_recording.h"
 #include "platform/window.h"
+#include "support/render_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -47,32 +48,23 @@ private:
     std::map<int, CSize> cells_;
 };
 
-class SpriteTest : public ::testing::Test {
+class SpriteTest : public testsupport::RenderTest {
 protected:
+    SpriteTest() : RenderTest({"sprite test", {}}) {}
+
     void SetUp() override {
-        window_ = plat::window::Window::CreateScripted("sprite test", 640, 480);
-        gfx::SetSystemFactory([] { return gfx::CreateRecordingSystem(); });
-        ASSERT_EQ(GetDevice()->Init(CDeviceMode{}), 1);
+        ASSERT_NO_FATAL_FAILURE(StartRender());
         Rec()->ClearCalls();
     }
-    void TearDown() override {
-        GetDevice()->Term();
-        gfx::SetSystemFactory(nullptr);
-    }
-    gfx::RecordingDevice* Rec() { return gfx::AsRecording(GetDevice()->GetD3DDevice()); }
+    void TearDown() override { StopRender(); }
 
+    // The vertices of the one draw call recorded; none when there was not exactly one.
     template <class V>
     std::vector<V> DrawnVertices() {
-        const auto draws = Rec()->CallsOf(CallKind::DrawPrimitiveUP);
+        const auto draws = Draws();
         if (draws.size() != 1) return {};
-        std::vector<V> v(draws[0].bytes.size() / sizeof(V));
-        std::memcpy(v.data(), draws[0].bytes.data(), v.size() * sizeof(V));
-        return v;
+        return Vertices<V>(draws[0]);
     }
-
-    plat::clock::TestClock clock_;
-    plat::clock::ScopedBackend clockScope_{&clock_};
-    std::unique_ptr<plat::window::Window> window_;
 };
 
 const CColor kWhite(0xFFFFFFFFu);

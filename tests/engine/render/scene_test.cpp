@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/gfx_recording.h"
 #include "platform/window.h"
+#include "support/render_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,22 +26,15 @@ namespace gfx = plat::gfx;
 using gfx::CallKind;
 using gfx::RenderState;
 
-class SceneTest : public ::testing::Test {
+class SceneTest : public testsupport::RenderTest {
 protected:
+    SceneTest() : RenderTest({"scene test", {testsupport::RenderService::kScene}}) {}
+
     void SetUp() override {
-        window_ = plat::window::Window::CreateScripted("scene test", 640, 480);
-        gfx::SetSystemFactory([] { return gfx::CreateRecordingSystem(); });
-        ASSERT_EQ(GetDevice()->Init(CDeviceMode{}), 1);
-        ASSERT_EQ(scene_->Init(), 1);
+        ASSERT_NO_FATAL_FAILURE(StartRender());
         Rec()->ClearCalls();
     }
-    void TearDown() override {
-        scene_->Term();
-        GetDevice()->Term();
-        gfx::SetSystemFactory(nullptr);
-    }
-    gfx::RecordingDevice* Rec() { return gfx::AsRecording(GetDevice()->GetD3DDevice()); }
-    std::vector<gfx::RecordedCall> Draws() { return Rec()->CallsOf(CallKind::DrawPrimitiveUP); }
+    void TearDown() override { StopRender(); }
 
     // A sprite queued under depth whose one rectangle starts at x = tag, so a draw names it.
     CSprite2D* TaggedSprite(float depth, float tag) {
@@ -63,9 +57,6 @@ protected:
         return tags;
     }
 
-    plat::clock::TestClock clock_;
-    plat::clock::ScopedBackend clockScope_{&clock_};
-    std::unique_ptr<plat::window::Window> window_;
     CScene* scene_ = GetScene();
 };
 

@@ -18,6 +18,7 @@
 #include "platform/window.h"
 #include "support/bmp.h"
 #include "support/failing_heap.h"
+#include "support/render_fixture.h"
 #include "support/support.h"
 
 namespace {
@@ -46,22 +47,20 @@ public:
 };
 
 namespace gfx = plat::gfx;
+using testsupport::RenderService;
 
 // The device on the recording backend with a scripted window, the scene, the file and texture
 // managers and the task scheduler, working in a temporary folder that holds two images, each of
 // one colour (never pure green, the colour key).
-class SpriteGxTest : public ::testing::Test {
+class SpriteGxTest : public testsupport::RenderTest {
 protected:
+    SpriteGxTest()
+        : RenderTest({"sprite test",
+                      {RenderService::kScene, RenderService::kFiles, RenderService::kTextures,
+                       RenderService::kTasks}}) {}
+
     void SetUp() override {
-        testsupport::UseHeadlessSdl();
-        gfx::SetSystemFactory([] { return gfx::CreateRecordingSystem(); });
-        window_ = plat::window::Window::CreateScripted("sprite test", 640, 480);
-        ASSERT_NE(window_, nullptr);
-        ASSERT_EQ(GetDevice()->Init(CDeviceMode()), 1);
-        GetScene()->Init();
-        GetFileManager()->Init();
-        GetTextureManager()->Init();
-        GetTaskManager()->Init();
+        ASSERT_NO_FATAL_FAILURE(StartRender());
         dir_.Write("a.bmp", testsupport::PlainBmp24(64, 32, 0xC82828, testsupport::BmpImageSize::kWritten));
         dir_.Write("b.bmp", testsupport::PlainBmp24(16, 16, 0x2828C8, testsupport::BmpImageSize::kWritten));
         cwd_ = std::make_unique<testsupport::ScopedCwd>(dir_.Path());
@@ -69,38 +68,25 @@ protected:
 
     void TearDown() override {
         cwd_.reset();
-        GetTaskManager()->Term();
-        GetScene()->Term();
-        GetTextureManager()->Term();
-        GetFileManager()->Term();
-        GetDevice()->Term();
-        gfx::SetSystemFactory(nullptr);
+        StopRender();
     }
 
     static CTextureManager* Tm() { return GetTextureManager(); }
-    static gfx::RecordingDevice* Rec() { return gfx::AsRecording(GetDevice()->GetD3DDevice()); }
 
     // Renders the queue and gives back the recorded draws.
     static std::vector<gfx::RecordedCall> Render() {
         Rec()->ClearCalls();
         GetScene()->Render();
-        return Rec()->CallsOf(gfx::CallKind::DrawPrimitiveUP);
+        return Draws();
     }
 
-    static std::vector<CVertexUV2D> Vertices2D(const gfx::RecordedCall& call) {
-        std::vector<CVertexUV2D> v(call.bytes.size() / sizeof(CVertexUV2D));
-        if (!v.empty()) std::memcpy(v.data(), call.bytes.data(), v.size() * sizeof(CVertexUV2D));
-        return v;
-    }
+    static std::vector<CVertexUV2D> Vertices2D(const gfx::RecordedCall& call) { return Vertices<CVertexUV2D>(call); }
 
     static bool IsRegistered(CSpriteGx* s) {
         auto it = GetTaskManager()->FindTask(static_cast<ITask*>(s));
         return it != GetTaskManager()->GetEntries().end() && !it->dead;
     }
 
-    plat::clock::TestClock clock_;
-    plat::clock::ScopedBackend clockScope_{&clock_};
-    std::unique_ptr<plat::window::Window> window_;
     testsupport::TempDir dir_;
     std::unique_ptr<testsupport::ScopedCwd> cwd_;
 };

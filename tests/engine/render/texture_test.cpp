@@ -8,6 +8,7 @@
 #include "platform/gfx_recording.h"
 #include "platform/window.h"
 #include "support/bmp.h"
+#include "support/render_fixture.h"
 #include "support/support.h"
 
 #include <gtest/gtest.h>
@@ -31,14 +32,14 @@ std::vector<unsigned char> Plain(int width, int height, uint32_t rgb) {
     return testsupport::PlainBmp24(width, height, rgb, testsupport::BmpImageSize::kWritten);
 }
 
-class TextureTest : public ::testing::Test {
+// The device on the recording backend with the file service; the platform clock is left as it is.
+class TextureTest : public testsupport::RenderTest {
 protected:
+    TextureTest()
+        : RenderTest(testsupport::RenderOptions("texture test", {testsupport::RenderService::kFiles}).RealClock()) {}
+
     void SetUp() override {
-        window_ = plat::window::Window::CreateScripted("texture test", 640, 480);
-        gfx::SetSystemFactory([] { return gfx::CreateRecordingSystem(); });
-        CDeviceMode mode;
-        ASSERT_EQ(GetDevice()->Init(mode), 1);
-        ASSERT_EQ(GetFileManager()->Init(), 1);
+        ASSERT_NO_FATAL_FAILURE(StartRender());
         ASSERT_EQ(manager_.Init(), 1);
         dir_.Write("enemy/buzzling00.bmp", Plain(32, 16, 0x123456));
         dir_.Write("title/back.bmp", Plain(640, 480, 0x000080));
@@ -48,13 +49,9 @@ protected:
     void TearDown() override {
         manager_.Term();
         EXPECT_EQ(Rec()->LiveTextures(), 0) << "every texture is released";
-        GetFileManager()->Term();
-        GetDevice()->Term();
-        gfx::SetSystemFactory(nullptr);
+        StopRender();
         cwd_.reset();
     }
-
-    gfx::RecordingDevice* Rec() { return gfx::AsRecording(GetDevice()->GetD3DDevice()); }
 
     // The texels of a texture's level 0 as 0xAARRGGBB.
     static uint32_t Texel(gfx::Texture* t, int x, int y) {
@@ -68,7 +65,6 @@ protected:
         return v;
     }
 
-    std::unique_ptr<plat::window::Window> window_;
     testsupport::TempDir dir_;
     std::unique_ptr<testsupport::ScopedCwd> cwd_;
     CTextureManager manager_;

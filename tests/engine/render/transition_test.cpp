@@ -18,11 +18,13 @@
 #include "platform/gfx_recording.h"
 #include "platform/window.h"
 #include "support/bmp.h"
+#include "support/render_fixture.h"
 #include "support/support.h"
 
 namespace {
 
 namespace gfx = plat::gfx;
+using testsupport::RenderService;
 
 // ---------------------------------------------------------------------------------------------
 // Corner patterns
@@ -309,15 +311,12 @@ TEST(WipePieces, EmptyRectangleDrawsNothing) {
 // ---------------------------------------------------------------------------------------------
 // What a transitioning sprite queues (recording device)
 
-class TransitionDrawTest : public ::testing::Test {
+class TransitionDrawTest : public testsupport::RenderTest {
 protected:
+    TransitionDrawTest() : RenderTest({"transition test", {RenderService::kScene, RenderService::kTasks}}) {}
+
     void SetUp() override {
-        testsupport::UseHeadlessSdl();
-        gfx::SetSystemFactory([] { return gfx::CreateRecordingSystem(); });
-        window_ = plat::window::Window::CreateScripted("transition test", 640, 480);
-        ASSERT_EQ(GetDevice()->Init(CDeviceMode()), 1);
-        GetScene()->Init();
-        GetTaskManager()->Init();
+        ASSERT_NO_FATAL_FAILURE(StartRender());
         sprite_.SetPosition(100.0f, 100.0f);
         sprite_.SetSize(64.0f, 64.0f);
         sprite_.SetSourceRect(0, 0, 64, 64);
@@ -328,10 +327,7 @@ protected:
     }
     void TearDown() override {
         sprite_.Release();
-        GetTaskManager()->Term();
-        GetScene()->Term();
-        GetDevice()->Term();
-        gfx::SetSystemFactory(nullptr);
+        StopRender();
     }
 
     // Sets the counter by updating, draws, renders and returns the one draw's vertices.
@@ -342,16 +338,13 @@ protected:
         for (int i = 0; i < counter; ++i) sprite_.Update();
         GetScene()->Begin();
         sprite_.Draw();
-        auto* rec = gfx::AsRecording(GetDevice()->GetD3DDevice());
-        rec->ClearCalls();
+        Rec()->ClearCalls();
         GetScene()->Render();
-        const auto draws = rec->CallsOf(gfx::CallKind::DrawPrimitiveUP);
+        const auto draws = Draws();
         if (draws.empty()) return {};
         EXPECT_EQ(draws.size(), 1u) << "one polygon per sprite per frame";
         EXPECT_EQ(draws[0].a, static_cast<uint32_t>(gfx::PrimitiveType::TriangleList));
-        std::vector<CVertexUV2D> v(draws[0].bytes.size() / sizeof(CVertexUV2D));
-        std::memcpy(v.data(), draws[0].bytes.data(), v.size() * sizeof(CVertexUV2D));
-        return v;
+        return Vertices<CVertexUV2D>(draws[0]);
     }
 
     static std::vector<int> Alphas(const std::vector<CVertexUV2D>& v) {
@@ -360,9 +353,6 @@ protected:
         return out;
     }
 
-    plat::clock::TestClock clock_;
-    plat::clock::ScopedBackend clockScope_{&clock_};
-    std::unique_ptr<plat::window::Window> window_;
     CSpriteGx sprite_;
 };
 
@@ -468,22 +458,20 @@ TEST_F(TransitionDrawTest, OutOfRangeLengthsAndBandsDrawFinitePiecesInsideTheSpr
 // ---------------------------------------------------------------------------------------------
 // Pixels on the OpenGL device (SDL's offscreen driver)
 
-class TransitionPixelTest : public ::testing::Test {
+// The device on the OpenGL backend (in a window) with the scene, the file and texture managers and
+// the task scheduler; the platform clock is left as it is.
+class TransitionPixelTest : public testsupport::RenderTest {
 protected:
+    TransitionPixelTest()
+        : RenderTest(testsupport::RenderOptions("transition pixels", {RenderService::kScene, RenderService::kFiles,
+                                                                      RenderService::kTextures, RenderService::kTasks})
+                         .OpenGl()
+                         .RealClock()) {}
+
     static void SetUpTestSuite() { testsupport::UseHeadlessSdl(); }
 
     void SetUp() override {
-        gfx::SetSystemFactory(nullptr);
-        window_ = plat::window::Window::Create("transition pixels", 640, 480);
-        ASSERT_NE(window_, nullptr);
-        GetDevice()->SetDeviceWindow(window_.get());
-        CDeviceMode mode;
-        mode.windowed = 1;
-        ASSERT_EQ(GetDevice()->Init(mode), 1);
-        GetScene()->Init();
-        GetFileManager()->Init();
-        GetTextureManager()->Init();
-        GetTaskManager()->Init();
+        ASSERT_NO_FATAL_FAILURE(StartRender());
         // A white 64 x 64 image: what reaches the screen is the vertex colour and alpha.
         dir_.Write("white.bmp", testsupport::PlainBmp24(64, 64, 0xFFFFFF));
         cwd_ = std::make_unique<testsupport::ScopedCwd>(dir_.Path());
@@ -492,13 +480,7 @@ protected:
     void TearDown() override {
         sprite_.Release();
         cwd_.reset();
-        GetTaskManager()->Term();
-        GetScene()->Term();
-        GetTextureManager()->Term();
-        GetFileManager()->Term();
-        GetDevice()->Term();
-        GetDevice()->SetDeviceWindow(nullptr);
-        window_.reset();
+        StopRender();
     }
 
     // A red 64 x 64 sprite at (100, 100)..(164, 164) in the given transition state, drawn over
@@ -530,7 +512,6 @@ protected:
         return static_cast<int>((px[static_cast<size_t>(y) * 640 + x] >> 16) & 0xFF);
     }
 
-    std::unique_ptr<plat::window::Window> window_;
     testsupport::TempDir dir_;
     std::unique_ptr<testsupport::ScopedCwd> cwd_;
     CSpriteGx sprite_;
