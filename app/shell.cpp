@@ -152,6 +152,8 @@ int Run() {
     tasks->SetFrameHost(GetAppFrameHost());
     while (!tasks->IsQuit()) tasks->Frame();
     tasks->SetFrameHost(nullptr);
+    // The frame host's own texture (the frame-rate text) goes before the services that hold it.
+    GetAppFrameHost()->Release();
     tasks->Term();
     return 1;
 }
