@@ -117,18 +117,9 @@ void CLineGx::Draw() {
     const int lineType = (type_ == 1 || type_ == 3) ? 1 : 0;
     CScene* scene = GetScene();
     auto make = [&]() -> IPrimitiveLine* {
-        IPrimitiveLine* line = nullptr;
-        if (world) {
-            CLine3D* l = scene->CreateLine3D(depth_);
-            if (!l) return nullptr;
-            l->SetWorldMatrix(trans_.GetMatrix());
-            line = l;
-        } else {
-            CLine2D* l = scene->CreateLine2D(depth_);
-            if (!l) return nullptr;
-            l->SetTransEx(&trans_);
-            line = l;
-        }
+        IPrimitiveLine* line = CreateRetainedPrimitive<IPrimitiveLine>(
+            world, trans_, [&] { return scene->CreateLine3D(depth_); }, [&] { return scene->CreateLine2D(depth_); });
+        if (!line) return nullptr;
         line->SetType(lineType);
         line->SetBlend(blend_);
         return line;
@@ -182,18 +173,9 @@ void CPointGx::Draw() {
     const bool world = type_ == 1;
     CScene* scene = GetScene();
     auto make = [&]() -> IPrimitivePoint* {
-        IPrimitivePoint* point = nullptr;
-        if (world) {
-            CPoint3D* p = scene->CreatePoint3D(depth_);
-            if (!p) return nullptr;
-            p->SetWorldMatrix(trans_.GetMatrix());
-            point = p;
-        } else {
-            CPoint2D* p = scene->CreatePoint2D(depth_);
-            if (!p) return nullptr;
-            p->SetTransEx(&trans_);
-            point = p;
-        }
+        IPrimitivePoint* point = CreateRetainedPrimitive<IPrimitivePoint>(
+            world, trans_, [&] { return scene->CreatePoint3D(depth_); }, [&] { return scene->CreatePoint2D(depth_); });
+        if (!point) return nullptr;
         point->SetBlend(blend_);
         return point;
     };
@@ -270,18 +252,10 @@ void CPolygonGx::Draw() {
     const int kind = type % 3; // 0 list, 1 strip, 2 fan
     CScene* scene = GetScene();
     auto make = [&]() -> IPrimitivePolygon* {
-        IPrimitivePolygon* polygon = nullptr;
-        if (world) {
-            CPolygon3D* p = scene->CreatePolygon3D(depth_);
-            if (!p) return nullptr;
-            p->SetWorldMatrix(trans_.GetMatrix());
-            polygon = p;
-        } else {
-            CPolygon2D* p = scene->CreatePolygon2D(depth_);
-            if (!p) return nullptr;
-            p->SetTransEx(&trans_);
-            polygon = p;
-        }
+        IPrimitivePolygon* polygon = CreateRetainedPrimitive<IPrimitivePolygon>(
+            world, trans_, [&] { return scene->CreatePolygon3D(depth_); },
+            [&] { return scene->CreatePolygon2D(depth_); });
+        if (!polygon) return nullptr;
         polygon->SetType(kind);
         polygon->SetTexture(texture_);
         polygon->SetBlend(blend_);

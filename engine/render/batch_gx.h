@@ -14,6 +14,24 @@
 
 class ITexture;
 
+// A primitive for a retained task, taken from the scene at draw time: made by make3D in world
+// space and given the matrix of `trans`, or made by make2D in screen space and transformed by
+// `trans`. Null when the scene has no primitive to give. The batches here and the sprite task
+// take their primitives through it.
+template <class Base, class Make3D, class Make2D>
+Base* CreateRetainedPrimitive(bool world, const CTransEx& trans, Make3D make3D, Make2D make2D) {
+    if (world) {
+        auto* p = make3D();
+        if (!p) return nullptr;
+        p->SetWorldMatrix(trans.GetMatrix());
+        return p;
+    }
+    auto* p = make2D();
+    if (!p) return nullptr;
+    p->SetTransEx(&trans);
+    return p;
+}
+
 // Lines: type 0 screen-space list, 1 screen-space strip, 2 world-space list, 3 world-space strip;
 // any other value as 0.
 class CLineGx : public IBlend, public ITask {

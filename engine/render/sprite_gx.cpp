@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/core/interpolate.h"
+#include "engine/render/batch_gx.h"
 #include "engine/render/prim_geometry.h"
 #include "engine/render/scene.h"
 #include "engine/render/texture.h"
@@ -269,18 +270,10 @@ void CSpriteGx::ComputeRect(CFloatRect* out) const {
 
 IPrimitiveSprite* CSpriteGx::CreateSprite() {
     CScene* scene = GetScene();
-    IPrimitiveSprite* sprite = nullptr;
-    if (space_ == 1) {
-        CSprite3D* s = scene->CreateSprite3D(depth_);
-        if (!s) return nullptr;
-        s->SetWorldMatrix(trans_.GetMatrix());
-        sprite = s;
-    } else {
-        CSprite2D* s = scene->CreateSprite2D(depth_);
-        if (!s) return nullptr;
-        s->SetTransEx(&trans_);
-        sprite = s;
-    }
+    IPrimitiveSprite* sprite = CreateRetainedPrimitive<IPrimitiveSprite>(
+        space_ == 1, trans_, [&] { return scene->CreateSprite3D(depth_); },
+        [&] { return scene->CreateSprite2D(depth_); });
+    if (!sprite) return nullptr;
     sprite->SetTexture(texture_);
     sprite->SetBlend(blend_);
     return sprite;
@@ -288,18 +281,10 @@ IPrimitiveSprite* CSpriteGx::CreateSprite() {
 
 IPrimitivePolygon* CSpriteGx::CreatePolygon() {
     CScene* scene = GetScene();
-    IPrimitivePolygon* polygon = nullptr;
-    if (space_ == 1) {
-        CPolygon3D* p = scene->CreatePolygon3D(depth_);
-        if (!p) return nullptr;
-        p->SetWorldMatrix(trans_.GetMatrix());
-        polygon = p;
-    } else {
-        CPolygon2D* p = scene->CreatePolygon2D(depth_);
-        if (!p) return nullptr;
-        p->SetTransEx(&trans_);
-        polygon = p;
-    }
+    IPrimitivePolygon* polygon = CreateRetainedPrimitive<IPrimitivePolygon>(
+        space_ == 1, trans_, [&] { return scene->CreatePolygon3D(depth_); },
+        [&] { return scene->CreatePolygon2D(depth_); });
+    if (!polygon) return nullptr;
     polygon->SetTexture(texture_);
     polygon->SetBlend(blend_);
     return polygon;
