@@ -4,6 +4,13 @@
 // 42, as the sprite batches draw them), present. The device draws pretransformed vertices with
 // DrawPrimitiveUP; SDL draws the same quads with SDL_RenderGeometry. After both have run, the
 // rates in quads per second and their ratio are printed.
+//
+// Both sides are timed on finished work: the last frame of a run waits until the driver has drawn
+// everything (a driver that draws on its own threads would otherwise be timed on how fast it
+// queues). Both sides hand each frame to the driver when they present it: the device's Present
+// does so by drawing the back buffer onto the window, and SDL's present is followed by a flush,
+// because swapping an off-screen window (the headless video driver) submits nothing, which lets
+// a software driver pile many frames into one batch as no real present would.
 #include "platform/gfx.h"
 
 #include <SDL2/SDL.h>
@@ -47,6 +54,17 @@ std::vector<uint32_t> MakeTexels() {
     for (int y = 0; y < kTextureSize; ++y)
         for (int x = 0; x < kTextureSize; ++x) t[y * kTextureSize + x] = ((x ^ y) & 8) ? 0xFFFFFFFF : 0x80FF8040;
     return t;
+}
+
+// The GL entry points the benchmark itself needs, on the context current at the time.
+void GlFinish() {
+    auto finish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
+    if (finish) finish();
+}
+
+void GlFlush() {
+    auto flush = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
+    if (flush) flush();
 }
 
 struct VertexUV2D {
@@ -95,6 +113,7 @@ void BM_DeviceQuads(benchmark::State& state) {
 
         const auto quads = MakeQuads();
         std::vector<VertexUV2D> batch(kQuadsPerBatch * 6);
+        int64_t frame = 0;
         for (auto _ : state) {
             device->Clear(gfx::kClearTarget | gfx::kClearZBuffer, 0xFF000000, 1.0f, 0);
             device->BeginScene();
@@ -117,6 +136,8 @@ void BM_DeviceQuads(benchmark::State& state) {
             }
             device->EndScene();
             device->Present();
+            // The device's context stays current after Present.
+            if (++frame == state.max_iterations) GlFinish();
         }
         texture->Release();
     }
@@ -132,6 +153,8 @@ void BM_SdlRenderGeometryQuads(benchmark::State& state) {
         if (window) SDL_DestroyWindow(window);
         return;
     }
+    // The label names SDL's render driver (which one the video driver gave matters: a software
+    // renderer would not be comparable).
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) == 0) state.SetLabel(info.name);
     SDL_Texture* texture =
@@ -149,6 +172,7 @@ void BM_SdlRenderGeometryQuads(benchmark::State& state) {
         const int idx[6] = {base, base + 1, base + 2, base + 2, base + 1, base + 3};
         for (int k = 0; k < 6; ++k) indices[i * 6 + k] = idx[k];
     }
+    int64_t frame = 0;
     for (auto _ : state) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
@@ -167,6 +191,9 @@ void BM_SdlRenderGeometryQuads(benchmark::State& state) {
                                static_cast<int>(indices.size()));
         }
         SDL_RenderPresent(renderer);
+        // The renderer's context is current after its present.
+        GlFlush();
+        if (++frame == state.max_iterations) GlFinish();
     }
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
