@@ -76,12 +76,10 @@ void FeedBatch(int count, Split split, Make make, Add add) {
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// CLineGx
+// CBatchGx
 
-CLineGx::CLineGx() { Clear(); }
-CLineGx::~CLineGx() { Release(); }
-
-void CLineGx::Clear() {
+template <class V>
+void CBatchGx<V>::ClearBatch() {
     created_ = 0;
     type_ = 0;
     depth_ = 0.0f;
@@ -91,20 +89,31 @@ void CLineGx::Clear() {
     visible_ = 0;
 }
 
-int CLineGx::Create() {
+template <class V>
+int CBatchGx<V>::Create() {
     created_ = 1;
     GetTaskManager()->Register(this, kBatchPriority);
     return 1;
 }
 
+template <class V>
+void CBatchGx<V>::Reserve(int n) {
+    if (n > 0) vertices_.reserve(static_cast<size_t>(n));
+}
+
+template class CBatchGx<CBatchGxVertex>;
+template class CBatchGx<CBatchGxTexturedVertex>;
+
+// ---------------------------------------------------------------------------------------------
+// CLineGx
+
+CLineGx::CLineGx() { Clear(); }
+CLineGx::~CLineGx() { Release(); }
+
 void CLineGx::Release() {
     if (!created_) return;
     GetTaskManager()->Unregister(this);
     Clear();
-}
-
-void CLineGx::Reserve(int n) {
-    if (n > 0) vertices_.reserve(static_cast<size_t>(n));
 }
 
 void CLineGx::AddVertex(const D3DXVECTOR3* position, const CColor* color) {
@@ -138,30 +147,10 @@ void CLineGx::Draw() {
 CPointGx::CPointGx() { Clear(); }
 CPointGx::~CPointGx() { Release(); }
 
-void CPointGx::Clear() {
-    created_ = 0;
-    type_ = 0;
-    depth_ = 0.0f;
-    vertices_.clear();
-    blend_ = 0;
-    trans_.Clear();
-    visible_ = 0;
-}
-
-int CPointGx::Create() {
-    created_ = 1;
-    GetTaskManager()->Register(this, kBatchPriority);
-    return 1;
-}
-
 void CPointGx::Release() {
     if (!created_) return;
     GetTaskManager()->Unregister(this);
     Clear();
-}
-
-void CPointGx::Reserve(int n) {
-    if (n > 0) vertices_.reserve(static_cast<size_t>(n));
 }
 
 void CPointGx::AddPoint(const D3DXVECTOR3* position, const CColor* color) {
@@ -198,33 +187,12 @@ CPolygonGx::~CPolygonGx() {
     texture_ = nullptr;
 }
 
-void CPolygonGx::Clear() {
-    created_ = 0;
-    type_ = 0;
-    depth_ = 0.0f;
-    vertices_.clear();
-    texture_ = nullptr;
-    blend_ = 0;
-    trans_.Clear();
-    visible_ = 0;
-}
-
-int CPolygonGx::Create() {
-    created_ = 1;
-    GetTaskManager()->Register(this, kBatchPriority);
-    return 1;
-}
-
 void CPolygonGx::Release() {
     if (!created_) return;
     GetTaskManager()->Unregister(this);
     GetTextureManager()->Release(texture_);
     texture_ = nullptr;
     Clear();
-}
-
-void CPolygonGx::Reserve(int n) {
-    if (n > 0) vertices_.reserve(static_cast<size_t>(n));
 }
 
 void CPolygonGx::AddVertex(const D3DXVECTOR3* position, const CColor* color, const CSize* texel) {

@@ -32,120 +32,110 @@ Base* CreateRetainedPrimitive(bool world, const CTransEx& trans, Make3D make3D, 
     return p;
 }
 
-// Lines: type 0 screen-space list, 1 screen-space strip, 2 world-space list, 3 world-space strip;
-// any other value as 0.
-class CLineGx : public IBlend, public ITask {
+// What the three batches share: their registration as a task, their visibility, the vertex list
+// and the type, depth, blend mode and transform they queue it with. V is the batch's vertex.
+template <class V>
+class CBatchGx : public IBlend, public ITask {
 public:
-    struct Vertex {
-        D3DXVECTOR3 position;
-        CColor color;
-    };
+    using Vertex = V;
 
-    CLineGx();
-    ~CLineGx() override;
-    CLineGx(const CLineGx&) = delete;
-    CLineGx& operator=(const CLineGx&) = delete;
+    ~CBatchGx() override = default;
+    CBatchGx(const CBatchGx&) = delete;
+    CBatchGx& operator=(const CBatchGx&) = delete;
 
     int Create();
-    void Release();
-    void Clear();
     void Show() { visible_ = 1; }
     void Hide() { visible_ = 0; }
     int IsVisible() const { return visible_; }
 
     void Reserve(int n);
     void ClearVertices() { vertices_.clear(); }
-    void AddVertex(const D3DXVECTOR3* position, const CColor* color);
 
     void SetType(int type) { type_ = type; }
     void SetDepth(float depth) { depth_ = depth; }
     void SetBlend(int mode) { blend_ = mode; }
     CTransEx* GetTransEx() { return &trans_; }
-    int GetType() const { return type_; }
-    float GetDepth() const { return depth_; }
     int GetVertexCount() const { return static_cast<int>(vertices_.size()); }
     int IsCreated() const { return created_; }
 
-    void Draw() override;
+protected:
+    CBatchGx() = default;
 
-private:
-    int created_;
-    int type_;
-    float depth_;
-    std::vector<Vertex> vertices_;
-    int blend_;
+    // Puts the shared state back as a new batch has it: not created, hidden, no vertices, type,
+    // depth and blend 0, identity transform.
+    void ClearBatch();
+
+    int created_ = 0;
+    int type_ = 0;
+    float depth_ = 0.0f;
+    std::vector<V> vertices_;
+    int blend_ = 0;
     CTransEx trans_;
-    int visible_;
+    int visible_ = 0;
+};
+
+// A position and a colour: the vertex of the line and point batches.
+struct CBatchGxVertex {
+    D3DXVECTOR3 position;
+    CColor color;
+};
+
+// A position, a colour and an image pixel: the vertex of the polygon batch.
+struct CBatchGxTexturedVertex {
+    D3DXVECTOR3 position;
+    CColor color;
+    CSize texel;
+};
+
+// Lines: type 0 screen-space list, 1 screen-space strip, 2 world-space list, 3 world-space strip;
+// any other value as 0.
+class CLineGx : public CBatchGx<CBatchGxVertex> {
+public:
+    CLineGx();
+    ~CLineGx() override;
+
+    // When created: unregisters and clears.
+    void Release();
+    void Clear() { ClearBatch(); }
+
+    void AddVertex(const D3DXVECTOR3* position, const CColor* color);
+
+    int GetType() const { return type_; }
+    float GetDepth() const { return depth_; }
+
+    void Draw() override;
 };
 
 // Points: type 1 world space, any other value screen space.
-class CPointGx : public IBlend, public ITask {
+class CPointGx : public CBatchGx<CBatchGxVertex> {
 public:
-    struct Vertex {
-        D3DXVECTOR3 position;
-        CColor color;
-    };
-
     CPointGx();
     ~CPointGx() override;
-    CPointGx(const CPointGx&) = delete;
-    CPointGx& operator=(const CPointGx&) = delete;
 
-    int Create();
+    // When created: unregisters and clears.
     void Release();
-    void Clear();
-    void Show() { visible_ = 1; }
-    void Hide() { visible_ = 0; }
-    int IsVisible() const { return visible_; }
+    void Clear() { ClearBatch(); }
 
-    void Reserve(int n);
-    void ClearVertices() { vertices_.clear(); }
     void AddPoint(const D3DXVECTOR3* position, const CColor* color);
 
-    void SetType(int type) { type_ = type; }
-    void SetDepth(float depth) { depth_ = depth; }
-    void SetBlend(int mode) { blend_ = mode; }
-    CTransEx* GetTransEx() { return &trans_; }
-    int GetVertexCount() const { return static_cast<int>(vertices_.size()); }
-    int IsCreated() const { return created_; }
-
     void Draw() override;
-
-private:
-    int created_;
-    int type_;
-    float depth_;
-    std::vector<Vertex> vertices_;
-    int blend_;
-    CTransEx trans_;
-    int visible_;
 };
 
 // Textured triangles: type 0 screen-space list, 1 strip, 2 fan, 3 world-space list, 4 strip,
 // 5 fan; any other value as 0. Holds one reference on its texture.
-class CPolygonGx : public IBlend, public ITask {
+class CPolygonGx : public CBatchGx<CBatchGxTexturedVertex> {
 public:
-    struct Vertex {
-        D3DXVECTOR3 position;
-        CColor color;
-        CSize texel;
-    };
-
     CPolygonGx();
     ~CPolygonGx() override;
-    CPolygonGx(const CPolygonGx&) = delete;
-    CPolygonGx& operator=(const CPolygonGx&) = delete;
 
-    int Create();
     // When created: unregisters, gives the texture back, clears.
     void Release();
-    void Clear();
-    void Show() { visible_ = 1; }
-    void Hide() { visible_ = 0; }
-    int IsVisible() const { return visible_; }
+    // Also forgets the texture (without giving it back).
+    void Clear() {
+        ClearBatch();
+        texture_ = nullptr;
+    }
 
-    void Reserve(int n);
-    void ClearVertices() { vertices_.clear(); }
     void AddVertex(const D3DXVECTOR3* position, const CColor* color, const CSize* texel);
 
     // The same pointer changes nothing; otherwise the old texture is given back and the new one,
@@ -156,22 +146,8 @@ public:
     void LoadTexture(const std::string& name);
     ITexture* GetTexture() const { return texture_; }
 
-    void SetType(int type) { type_ = type; }
-    void SetDepth(float depth) { depth_ = depth; }
-    void SetBlend(int mode) { blend_ = mode; }
-    CTransEx* GetTransEx() { return &trans_; }
-    int GetVertexCount() const { return static_cast<int>(vertices_.size()); }
-    int IsCreated() const { return created_; }
-
     void Draw() override;
 
 private:
-    int created_;
-    int type_;
-    float depth_;
-    std::vector<Vertex> vertices_;
-    ITexture* texture_;
-    int blend_;
-    CTransEx trans_;
-    int visible_;
+    ITexture* texture_ = nullptr;
 };
