@@ -116,7 +116,6 @@ void CLine2D::Draw() {
     DrawVertices(device, type, primitives, vertices_.vertices);
 }
 
-CLine3D::CLine3D() { D3DXMatrixIdentity(&world_); }
 CLine3D::~CLine3D() = default;
 
 int CLine3D::GetCapacity() { return LineCapacity(type_); }
@@ -167,7 +166,6 @@ void CPolygon2D::Draw() {
     DrawVertices(device, type, primitives, vertices_.vertices);
 }
 
-CPolygon3D::CPolygon3D() { D3DXMatrixIdentity(&world_); }
 CPolygon3D::~CPolygon3D() = default;
 
 int CPolygon3D::GetCapacity() { return PolygonCapacity(type_); }
@@ -213,7 +211,6 @@ void CPoint2D::Draw() {
     DrawVertices(device, PrimitiveType::PointList, vertices_.count, vertices_.vertices);
 }
 
-CPoint3D::CPoint3D() { D3DXMatrixIdentity(&world_); }
 CPoint3D::~CPoint3D() = default;
 
 void CPoint3D::AddPoint(const D3DXVECTOR3* position, const CColor* color) {

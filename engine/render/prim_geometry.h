@@ -17,7 +17,36 @@ struct CVertexArray {
     V* Append() { return count < kPrimitiveVertexMax ? &vertices[count++] : nullptr; }
 };
 
-class CLine2D final : public IPrimitiveLine, public IPrimitive2D {
+// The screen-space part of the 2D primitives: their own transform, which they apply to their
+// vertices when drawn.
+class CScreenSpacePrimitive : public IPrimitive2D {
+public:
+    void SetMatrix(const D3DXMATRIX* matrix) override { trans_.SetMatrix(matrix); }
+    void SetPivot(const D3DXVECTOR3* pivot) override { trans_.SetPivot(pivot); }
+    void SetK(float k) override { trans_.SetK(k); }
+    void SetTransEx(const CTransEx* trans) override { trans_.Copy(trans); }
+
+    const CTransEx* GetTransEx() const { return &trans_; }
+
+protected:
+    CTransEx trans_;
+};
+
+// The world-space part of the 3D primitives: the world matrix they are drawn with, the identity
+// until set.
+class CWorldSpacePrimitive : public IPrimitive3D {
+public:
+    CWorldSpacePrimitive() { D3DXMatrixIdentity(&world_); }
+
+    void SetWorldMatrix(const D3DXMATRIX* matrix) override { world_ = *matrix; }
+
+    const D3DXMATRIX* GetWorldMatrix() const { return &world_; }
+
+protected:
+    D3DXMATRIX world_;
+};
+
+class CLine2D final : public IPrimitiveLine, public CScreenSpacePrimitive {
 public:
     CLine2D() = default;
     ~CLine2D() override;
@@ -29,16 +58,10 @@ public:
     void SetType(int type) override { type_ = type; }
     void AddVertex(const D3DXVECTOR3* position, const CColor* color) override;
 
-    void SetMatrix(const D3DXMATRIX* matrix) override { trans_.SetMatrix(matrix); }
-    void SetPivot(const D3DXVECTOR3* pivot) override { trans_.SetPivot(pivot); }
-    void SetK(float k) override { trans_.SetK(k); }
-    void SetTransEx(const CTransEx* trans) override { trans_.Copy(trans); }
-
     int GetType() const { return type_; }
     int GetCount() const { return vertices_.count; }
     const CVertex2D* GetVertices() const { return vertices_.vertices; }
     int GetBlend() const { return blend_; }
-    const CTransEx* GetTransEx() const { return &trans_; }
 
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* p) noexcept;
@@ -48,12 +71,11 @@ private:
     int type_ = 0;
     CVertexArray<CVertex2D> vertices_;
     int blend_ = 0;
-    CTransEx trans_;
 };
 
-class CLine3D final : public IPrimitiveLine, public IPrimitive3D {
+class CLine3D final : public IPrimitiveLine, public CWorldSpacePrimitive {
 public:
-    CLine3D();
+    CLine3D() = default;
     ~CLine3D() override;
 
     void Draw() override;
@@ -61,13 +83,11 @@ public:
     int GetCapacity() override;
     void SetType(int type) override { type_ = type; }
     void AddVertex(const D3DXVECTOR3* position, const CColor* color) override;
-    void SetWorldMatrix(const D3DXMATRIX* matrix) override { world_ = *matrix; }
 
     int GetType() const { return type_; }
     int GetCount() const { return vertices_.count; }
     const CVertex3D* GetVertices() const { return vertices_.vertices; }
     int GetBlend() const { return blend_; }
-    const D3DXMATRIX* GetWorldMatrix() const { return &world_; }
 
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* p) noexcept;
@@ -77,10 +97,9 @@ private:
     int type_ = 0;
     CVertexArray<CVertex3D> vertices_;
     int blend_ = 0;
-    D3DXMATRIX world_;
 };
 
-class CPolygon2D final : public IPrimitivePolygon, public IPrimitive2D {
+class CPolygon2D final : public IPrimitivePolygon, public CScreenSpacePrimitive {
 public:
     CPolygon2D() = default;
     ~CPolygon2D() override;
@@ -93,17 +112,11 @@ public:
     void AddVertex(const D3DXVECTOR3* position, const CColor* color, const CSize* texel) override;
     void SetTexture(ITexture* texture) override { texture_ = texture; }
 
-    void SetMatrix(const D3DXMATRIX* matrix) override { trans_.SetMatrix(matrix); }
-    void SetPivot(const D3DXVECTOR3* pivot) override { trans_.SetPivot(pivot); }
-    void SetK(float k) override { trans_.SetK(k); }
-    void SetTransEx(const CTransEx* trans) override { trans_.Copy(trans); }
-
     int GetType() const { return type_; }
     int GetCount() const { return vertices_.count; }
     const CVertexUV2D* GetVertices() const { return vertices_.vertices; }
     ITexture* GetTexture() const { return texture_; }
     int GetBlend() const { return blend_; }
-    const CTransEx* GetTransEx() const { return &trans_; }
 
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* p) noexcept;
@@ -114,12 +127,11 @@ private:
     CVertexArray<CVertexUV2D> vertices_;
     ITexture* texture_ = nullptr;
     int blend_ = 0;
-    CTransEx trans_;
 };
 
-class CPolygon3D final : public IPrimitivePolygon, public IPrimitive3D {
+class CPolygon3D final : public IPrimitivePolygon, public CWorldSpacePrimitive {
 public:
-    CPolygon3D();
+    CPolygon3D() = default;
     ~CPolygon3D() override;
 
     void Draw() override;
@@ -128,14 +140,12 @@ public:
     void SetType(int type) override { type_ = type; }
     void AddVertex(const D3DXVECTOR3* position, const CColor* color, const CSize* texel) override;
     void SetTexture(ITexture* texture) override { texture_ = texture; }
-    void SetWorldMatrix(const D3DXMATRIX* matrix) override { world_ = *matrix; }
 
     int GetType() const { return type_; }
     int GetCount() const { return vertices_.count; }
     const CVertexUV3D* GetVertices() const { return vertices_.vertices; }
     ITexture* GetTexture() const { return texture_; }
     int GetBlend() const { return blend_; }
-    const D3DXMATRIX* GetWorldMatrix() const { return &world_; }
 
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* p) noexcept;
@@ -146,10 +156,9 @@ private:
     CVertexArray<CVertexUV3D> vertices_;
     ITexture* texture_ = nullptr;
     int blend_ = 0;
-    D3DXMATRIX world_;
 };
 
-class CPoint2D final : public IPrimitivePoint, public IPrimitive2D {
+class CPoint2D final : public IPrimitivePoint, public CScreenSpacePrimitive {
 public:
     CPoint2D() = default;
     ~CPoint2D() override;
@@ -159,15 +168,9 @@ public:
     int GetCapacity() override { return kPrimitiveVertexMax; }
     void AddPoint(const D3DXVECTOR3* position, const CColor* color) override;
 
-    void SetMatrix(const D3DXMATRIX* matrix) override { trans_.SetMatrix(matrix); }
-    void SetPivot(const D3DXVECTOR3* pivot) override { trans_.SetPivot(pivot); }
-    void SetK(float k) override { trans_.SetK(k); }
-    void SetTransEx(const CTransEx* trans) override { trans_.Copy(trans); }
-
     int GetCount() const { return vertices_.count; }
     const CVertex2D* GetVertices() const { return vertices_.vertices; }
     int GetBlend() const { return blend_; }
-    const CTransEx* GetTransEx() const { return &trans_; }
 
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* p) noexcept;
@@ -176,24 +179,21 @@ public:
 private:
     CVertexArray<CVertex2D> vertices_;
     int blend_ = 0;
-    CTransEx trans_;
 };
 
-class CPoint3D final : public IPrimitivePoint, public IPrimitive3D {
+class CPoint3D final : public IPrimitivePoint, public CWorldSpacePrimitive {
 public:
-    CPoint3D();
+    CPoint3D() = default;
     ~CPoint3D() override;
 
     void Draw() override;
     void SetBlend(int mode) override { blend_ = mode; }
     int GetCapacity() override { return kPrimitiveVertexMax; }
     void AddPoint(const D3DXVECTOR3* position, const CColor* color) override;
-    void SetWorldMatrix(const D3DXMATRIX* matrix) override { world_ = *matrix; }
 
     int GetCount() const { return vertices_.count; }
     const CVertex3D* GetVertices() const { return vertices_.vertices; }
     int GetBlend() const { return blend_; }
-    const D3DXMATRIX* GetWorldMatrix() const { return &world_; }
 
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* p) noexcept;
@@ -202,5 +202,4 @@ public:
 private:
     CVertexArray<CVertex3D> vertices_;
     int blend_ = 0;
-    D3DXMATRIX world_;
 };
