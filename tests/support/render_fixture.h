@@ -14,6 +14,7 @@
 #include "platform/gfx.h"
 #include "platform/gfx_recording.h"
 #include "platform/window.h"
+#include "support/failing_heap.h"
 #include "support/support.h"
 
 #include <SDL2/SDL.h>
@@ -185,6 +186,29 @@ protected:
 
     std::vector<uint32_t> pixels_;
     int width_ = 0, height_ = 0;
+};
+
+// While alive: the heap's plain forms fail (failing_heap.h) and every primitive that the given
+// scene factories could still give has been taken, in the order given, so they return null.
+// Afterwards the heap serves again; the primitives taken stay queued in the scene.
+class ScopedSceneExhaustion {
+public:
+    template <class... Primitives>
+    explicit ScopedSceneExhaustion(Primitives* (CScene::*... factories)(float)) {
+        SetHeapFailure(HeapFailure::kPlain);
+        (TakeAll(factories), ...);
+    }
+    ~ScopedSceneExhaustion() { SetHeapFailure(HeapFailure::kNone); }
+    ScopedSceneExhaustion(const ScopedSceneExhaustion&) = delete;
+    ScopedSceneExhaustion& operator=(const ScopedSceneExhaustion&) = delete;
+
+private:
+    template <class Primitive>
+    static void TakeAll(Primitive* (CScene::*factory)(float)) {
+        CScene* scene = GetScene();
+        while ((scene->*factory)(0.0f) != nullptr) {
+        }
+    }
 };
 
 } // namespace testsupport

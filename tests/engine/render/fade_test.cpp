@@ -27,19 +27,9 @@ namespace {
 
 // While alive: the heap is off and every sprite and line primitive the scene could still give
 // has been taken, so those factories return null.
-class SceneExhausted {
+class SceneExhausted : public testsupport::ScopedSceneExhaustion {
 public:
-    SceneExhausted() {
-        testsupport::SetHeapFailure(testsupport::HeapFailure::kPlain);
-        CScene* scene = GetScene();
-        while (scene->CreateSprite2D(0.0f)) {
-        }
-        while (scene->CreateLine2D(0.0f)) {
-        }
-    }
-    ~SceneExhausted() { testsupport::SetHeapFailure(testsupport::HeapFailure::kNone); }
-    SceneExhausted(const SceneExhausted&) = delete;
-    SceneExhausted& operator=(const SceneExhausted&) = delete;
+    SceneExhausted() : ScopedSceneExhaustion(&CScene::CreateSprite2D, &CScene::CreateLine2D) {}
 };
 
 namespace gfx = plat::gfx;

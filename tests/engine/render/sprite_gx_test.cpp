@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,25 +24,11 @@ namespace {
 
 // While alive: the heap is off and every sprite and polygon primitive the scene could still give
 // has been taken, so those factories return null.
-class SceneExhausted {
+class SceneExhausted : public testsupport::ScopedSceneExhaustion {
 public:
-    SceneExhausted() {
-        testsupport::SetHeapFailure(testsupport::HeapFailure::kPlain);
-        CScene* scene = GetScene();
-        const std::function<bool()> makers[] = {
-            [scene] { return scene->CreateSprite2D(0.0f) != nullptr; },
-            [scene] { return scene->CreateSprite3D(0.0f) != nullptr; },
-            [scene] { return scene->CreatePolygon2D(0.0f) != nullptr; },
-            [scene] { return scene->CreatePolygon3D(0.0f) != nullptr; },
-        };
-        for (const auto& make : makers) {
-            while (make()) {
-            }
-        }
-    }
-    ~SceneExhausted() { testsupport::SetHeapFailure(testsupport::HeapFailure::kNone); }
-    SceneExhausted(const SceneExhausted&) = delete;
-    SceneExhausted& operator=(const SceneExhausted&) = delete;
+    SceneExhausted()
+        : ScopedSceneExhaustion(&CScene::CreateSprite2D, &CScene::CreateSprite3D, &CScene::CreatePolygon2D,
+                                &CScene::CreatePolygon3D) {}
 };
 
 namespace gfx = plat::gfx;
