@@ -13,6 +13,7 @@
 #include "platform/gfx_recording.h"
 #include "platform/window.h"
 #include "support/render_fixture.h"
+#include "support/surface_texture.h"
 #include "support/support.h"
 
 #include <gtest/gtest.h>
@@ -32,18 +33,9 @@ using testsupport::RenderService;
 
 // A font with a 16 x 16 cell for every code but the line break, on a 256 x 256 surface; the cell
 // of a code sits at (code mod 16, code / 16 mod 16) so the drawn texels name the character.
-class GridFont final : public IFont, public CTextureRecord {
+class GridFont final : public testsupport::SurfaceTexture<IFont> {
 public:
-    GridFont() {
-        surfaceSize = CSize(256, 256);
-        created = 1;
-    }
-    int IsValid() override { return created; }
-    const std::string& GetName() override { return name; }
-    int GetWidth() override { return surfaceSize.x; }
-    int GetHeight() override { return surfaceSize.y; }
-    float GetU(int x) override { return SurfaceU(x); }
-    float GetV(int y) override { return SurfaceV(y); }
+    GridFont() : SurfaceTexture(256, 256) {}
     int GetGlyphRect(int code, CRect& out) override {
         out = CRect(0, 0, 0, 0);
         if (code == 10) return 0;

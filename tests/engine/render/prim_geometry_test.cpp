@@ -9,6 +9,7 @@
 #include "platform/gfx_recording.h"
 #include "platform/window.h"
 #include "support/render_fixture.h"
+#include "support/surface_texture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +26,9 @@ using gfx::CallKind;
 using gfx::PrimitiveType;
 
 // A texture of a given surface size that no device texture stands behind.
-class SizedTexture final : public ITexture, public CTextureRecord {
+class SizedTexture final : public testsupport::SurfaceTexture<ITexture> {
 public:
-    SizedTexture(int w, int h) {
-        surfaceSize = CSize(w, h);
-        created = 1;
-    }
-    int IsValid() override { return created; }
-    const std::string& GetName() override { return name; }
-    int GetWidth() override { return surfaceSize.x; }
-    int GetHeight() override { return surfaceSize.y; }
-    float GetU(int x) override { return SurfaceU(x); }
-    float GetV(int y) override { return SurfaceV(y); }
+    SizedTexture(int w, int h) : SurfaceTexture(w, h) {}
 };
 
 class GeometryTest : public testsupport::RenderTest {

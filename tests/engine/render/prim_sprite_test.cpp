@@ -9,6 +9,7 @@
 #include "platform/gfx_recording.h"
 #include "platform/window.h"
 #include "support/render_fixture.h"
+#include "support/surface_texture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,18 +25,9 @@ namespace gfx = plat::gfx;
 using gfx::CallKind;
 
 // A font whose atlas has 16 x 16 cells for the codes it is given, on a 256 x 256 surface.
-class TableFont final : public IFont, public CTextureRecord {
+class TableFont final : public testsupport::SurfaceTexture<IFont> {
 public:
-    explicit TableFont(std::map<int, CSize> cells) : cells_(std::move(cells)) {
-        surfaceSize = CSize(256, 256);
-        created = 1;
-    }
-    int IsValid() override { return created; }
-    const std::string& GetName() override { return name; }
-    int GetWidth() override { return surfaceSize.x; }
-    int GetHeight() override { return surfaceSize.y; }
-    float GetU(int x) override { return SurfaceU(x); }
-    float GetV(int y) override { return SurfaceV(y); }
+    explicit TableFont(std::map<int, CSize> cells) : SurfaceTexture(256, 256), cells_(std::move(cells)) {}
     int GetGlyphRect(int code, CRect& out) override {
         out = CRect(0, 0, 0, 0);
         auto it = cells_.find(code);

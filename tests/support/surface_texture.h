@@ -1,0 +1,30 @@
+#pragma once
+// Stand-ins for the render tests: a texture or a font with a surface size and no device texture
+// behind it, so a primitive can be given one and its texel conversion checked without a device
+// resource.
+//
+// Defined in this header only, like render_fixture.h: it builds on the engine's texture record.
+#include "engine/render/texture.h"
+
+#include <string>
+
+namespace testsupport {
+
+// Interface is ITexture or IFont; a font's GetGlyphRect is the test's own. Valid from the start,
+// unnamed, as wide and high as its surface, with the texel conversion of every texture kind.
+template <class Interface>
+class SurfaceTexture : public Interface, public CTextureRecord {
+public:
+    SurfaceTexture(int width, int height) {
+        surfaceSize = CSize(width, height);
+        created = 1;
+    }
+    int IsValid() override { return created; }
+    const std::string& GetName() override { return name; }
+    int GetWidth() override { return surfaceSize.x; }
+    int GetHeight() override { return surfaceSize.y; }
+    float GetU(int x) override { return SurfaceU(x); }
+    float GetV(int y) override { return SurfaceV(y); }
+};
+
+} // namespace testsupport
