@@ -403,8 +403,12 @@ protected:
             gl_.DepthMask(GL_TRUE);
             mask |= GL_DEPTH_BUFFER_BIT;
         }
-        if (flags & kClearStencil) {
-            gl_.ClearStencil(static_cast<GLint>(stencil & 0xff));
+        // No draw writes the stencil (the device has no stencil test), so it holds the value it
+        // was last cleared to. Depth and stencil share one buffer: clearing both is a plain fill,
+        // where clearing the depth alone has to keep the stencil bits of every texel.
+        if (flags & kClearStencil) stencil_ = static_cast<GLint>(stencil & 0xff);
+        if (flags & (kClearZBuffer | kClearStencil)) {
+            gl_.ClearStencil(stencil_);
             mask |= GL_STENCIL_BUFFER_BIT;
         }
         gl_.Clear(mask);
@@ -895,6 +899,7 @@ private:
     uint32_t attribFvf_ = 0, attribStride_ = 0; // the layout the attributes were last given
     GLintptr vertexUsed_ = 0, indexUsed_ = 0;
     GLuint backFbo_ = 0, frontFbo_ = 0, backColor_ = 0, frontColor_ = 0, depth_ = 0;
+    GLint stencil_ = 0; // the value the stencil was last cleared to (and the current clear value)
 };
 
 class GlSystem final : public System {
