@@ -237,6 +237,23 @@ void main() {
 }
 )";
 
+// Present copies the back buffer onto the window, texel for pixel, with one quad when the two
+// sizes match. The driver's blit does the same copy with far more state saved and restored around
+// it, and that work lies on the path of every frame.
+const char* const kPresentVertexShader = R"(#version 330 core
+void main() {
+    vec2 corner = vec2(gl_VertexID & 1, gl_VertexID >> 1);
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kPresentFragmentShader = R"(#version 330 core
+uniform sampler2D uImage;
+uniform vec2 uOrigin;
+out vec4 fragColor;
+void main() { fragColor = texelFetch(uImage, ivec2(gl_FragCoord.xy - uOrigin), 0); }
+)";
+
 constexpr GLsizeiptr kStreamBytes = 4 << 20;
 
 GLenum GlCompare(uint32_t cmp) {
@@ -324,6 +341,8 @@ public:
         if (vertexStream_) gl_.DeleteBuffers(1, &vertexStream_);
         if (indexStream_) gl_.DeleteBuffers(1, &indexStream_);
         if (vao_) gl_.DeleteVertexArrays(1, &vao_);
+        if (presentVao_) gl_.DeleteVertexArrays(1, &presentVao_);
+        if (presentProgram_) gl_.DeleteProgram(presentProgram_);
         SDL_GL_MakeCurrent(window_, nullptr);
         SDL_GL_DeleteContext(context_);
     }
@@ -338,6 +357,7 @@ public:
         if (SDL_GL_MakeCurrent(window_, context_) != 0 || !gl_.Load()) return false;
         SDL_GL_SetSwapInterval(1); // vsync where the driver offers it
         if (!SelectProgram(0)) return false;
+        BuildPresentProgram();
         gl_.GenVertexArrays(1, &vao_);
         gl_.BindVertexArray(vao_);
         gl_.GenBuffers(1, &vertexStream_);
@@ -486,9 +506,13 @@ protected:
                 gl_.ClearColor(0, 0, 0, 1);
                 gl_.Clear(GL_COLOR_BUFFER_BIT);
             }
-            gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
-            gl_.BlitFramebuffer(0, 0, w, h, x, y, x + dw, y + dh, GL_COLOR_BUFFER_BIT,
-                                (dw == w && dh == h) ? GL_NEAREST : GL_LINEAR);
+            if (dw == w && dh == h && presentProgram_) {
+                CopyBackBuffer(x, y);
+            } else {
+                gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
+                gl_.BlitFramebuffer(0, 0, w, h, x, y, x + dw, y + dh, GL_COLOR_BUFFER_BIT,
+                                    (dw == w && dh == h) ? GL_NEAREST : GL_LINEAR);
+            }
         }
         SDL_GL_SwapWindow(window_);
         // The frame just shown is kept as the last presented frame, and the other colour buffer
@@ -664,6 +688,67 @@ private:
         gl_.Uniform1i(u("uTexture"), 0);
         program_ = nullptr; // the current program changed
         return true;
+    }
+
+    // Builds the program Present copies with; without it Present blits.
+    void BuildPresentProgram() {
+        auto compile = [&](GLenum kind, const char* source) -> GLuint {
+            const GLuint shader = gl_.CreateShader(kind);
+            gl_.ShaderSource(shader, 1, &source, nullptr);
+            gl_.CompileShader(shader);
+            GLint ok = 0;
+            gl_.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+            if (!ok) {
+                gl_.DeleteShader(shader);
+                return 0;
+            }
+            return shader;
+        };
+        const GLuint vs = compile(GL_VERTEX_SHADER, kPresentVertexShader);
+        const GLuint fs = compile(GL_FRAGMENT_SHADER, kPresentFragmentShader);
+        if (!vs || !fs) {
+            if (vs) gl_.DeleteShader(vs);
+            if (fs) gl_.DeleteShader(fs);
+            return;
+        }
+        const GLuint id = gl_.CreateProgram();
+        gl_.AttachShader(id, vs);
+        gl_.AttachShader(id, fs);
+        gl_.LinkProgram(id);
+        gl_.DeleteShader(vs);
+        gl_.DeleteShader(fs);
+        GLint ok = 0;
+        gl_.GetProgramiv(id, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            gl_.DeleteProgram(id);
+            return;
+        }
+        gl_.UseProgram(id);
+        gl_.Uniform1i(gl_.GetUniformLocation(id, "uImage"), 0);
+        presentOrigin_ = gl_.GetUniformLocation(id, "uOrigin");
+        gl_.GenVertexArrays(1, &presentVao_); // the quad's corners come from the vertex index
+        presentProgram_ = id;
+        program_ = nullptr; // the current program changed
+    }
+
+    // Copies the back buffer, texel for pixel, to (x, y) of the framebuffer bound for drawing.
+    // Every draw applies its own state again, so only the program, the vertex array and the
+    // texture need putting back.
+    void CopyBackBuffer(GLint x, GLint y) {
+        gl_.Disable(GL_BLEND);
+        gl_.Disable(GL_DEPTH_TEST);
+        gl_.Disable(GL_CULL_FACE);
+        gl_.Viewport(x, y, static_cast<GLsizei>(Width()), static_cast<GLsizei>(Height()));
+        gl_.UseProgram(presentProgram_);
+        program_ = nullptr;
+        gl_.Uniform2f(presentOrigin_, static_cast<float>(x), static_cast<float>(y));
+        gl_.ActiveTexture(GL_TEXTURE0);
+        gl_.BindTexture(GL_TEXTURE_2D, backColor_);
+        gl_.BindVertexArray(presentVao_);
+        gl_.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        gl_.BindVertexArray(vao_);
+        // No colour buffer stays bound for sampling while it may be drawn into.
+        gl_.BindTexture(GL_TEXTURE_2D, 0);
     }
 
     bool CreateTargets(uint32_t w, uint32_t h) {
@@ -899,6 +984,8 @@ private:
     uint32_t attribFvf_ = 0, attribStride_ = 0; // the layout the attributes were last given
     GLintptr vertexUsed_ = 0, indexUsed_ = 0;
     GLuint backFbo_ = 0, frontFbo_ = 0, backColor_ = 0, frontColor_ = 0, depth_ = 0;
+    GLuint presentProgram_ = 0, presentVao_ = 0;
+    GLint presentOrigin_ = -1;
     GLint stencil_ = 0; // the value the stencil was last cleared to (and the current clear value)
 };
 
