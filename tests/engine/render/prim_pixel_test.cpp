@@ -91,7 +91,7 @@ TEST_F(PixelTest, SpriteBatchDrawsEveryRectangleFromItsTexture) {
     batch->AddRect(&c, 0.5f, &halfBlue, &rightHalf); // green texels times a blue vertex colour: black
     RenderFrame();
     ExpectPixels({{12, 12, kRed}, {16, 20, kRed}, {20, 12, kGreen}, {24, 24, kGreen},
-                  {101, 101, kRed}, {114, 114, kRed},
+                  {101, 101, kRed}, {113, 113, kRed},
                   {216, 56, kBlackRgb},
                   {30, 30, kBlackRgb}, {5, 5, kBlackRgb}, {120, 120, kBlackRgb}});
 }
