@@ -138,6 +138,9 @@ out vec4 vColor;
 out vec2 vTexCoord;
 out float vFogDistance;
 
+// Half a pixel to the GL pixel centre, less 1/64 pixel for the edge ties.
+const float kTieBias = 0.5 - 1.0 / 64.0;
+
 void main() {
     // Colour words are stored B, G, R, A.
     vec4 diffuse = aDiffuse.zyxw;
@@ -145,8 +148,11 @@ void main() {
     if (uPretransformed != 0) {
         // Pixel centres lie on integer coordinates: pixel x covers [x - 0.5, x + 0.5).
         float w = aPosition.w > 0.0 ? 1.0 / aPosition.w : 1.0;
-        vec2 ndc = vec2((aPosition.x + 0.5) / uTargetSize.x * 2.0 - 1.0,
-                        1.0 - (aPosition.y + 0.5) / uTargetSize.y * 2.0);
+        // A corner on a whole pixel lies on that pixel's centre; moving every corner up and left
+        // by a small fraction of a pixel settles such ties the same way in both axes (top and
+        // left edges inside, bottom and right outside), whatever way up the target is stored.
+        vec2 ndc = vec2((aPosition.x + kTieBias) / uTargetSize.x * 2.0 - 1.0,
+                        1.0 - (aPosition.y + kTieBias) / uTargetSize.y * 2.0);
         gl_Position = vec4(ndc, aPosition.z * 2.0 - 1.0, 1.0) * w;
         vFogDistance = aPosition.z;
         vColor = diffuse;

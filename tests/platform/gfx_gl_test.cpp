@@ -388,6 +388,38 @@ TEST_F(GlDeviceTest, MirroredQuadsFlipTheImage) {
     t->Release();
 }
 
+// The sprite primitives put their corners on whole pixels and their texture coordinates on texel
+// centres ((x + 0.5) / size). A corner on a whole pixel lies on that pixel's centre: the pixel on a
+// top or left edge belongs to the quad, the one on a bottom or right edge does not, in both axes,
+// so a cell drawn at (x, y) covers exactly [x, x + w) x [y, y + h) and samples only its own texels.
+TEST_F(GlDeviceTest, QuadsOnWholePixelsCoverTheirTopAndLeftEdgesOnly) {
+    GameStates();
+    // An 8x16 sheet: the top cell red, the cell below it blue.
+    std::vector<uint32_t> texels(16 * 16, 0xFF00FF00);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x) texels[y * 16 + x] = y < 8 ? 0xFFFF0000u : 0xFF0000FFu;
+    Texture* t = MakeTexture(16, Format::A8R8G8B8, texels);
+    ASSERT_NE(t, nullptr);
+    device_->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    device_->SetTexture(0, t);
+    // The top cell at (100, 200), as a sprite draws it: corners on whole pixels, texel centres.
+    const float u0 = 0.5f / 16, v0 = 0.5f / 16, u1 = 8.5f / 16, v1 = 8.5f / 16;
+    VertexUV2D q[4] = {{100, 200, 0, 1, 0xFFFFFFFF, u0, v0},
+                       {108, 200, 0, 1, 0xFFFFFFFF, u1, v0},
+                       {100, 208, 0, 1, 0xFFFFFFFF, u0, v1},
+                       {108, 208, 0, 1, 0xFFFFFFFF, u1, v1}};
+    device_->SetVertexFormat(kFvfUV2D);
+    ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, q, sizeof(VertexUV2D)), Result::Ok);
+    const auto px = Read();
+    for (int y = 198; y < 211; ++y) {
+        for (int x = 98; x < 111; ++x) {
+            const bool inside = x >= 100 && x < 108 && y >= 200 && y < 208;
+            EXPECT_EQ(At(px, x, y), inside ? 0xFFFF0000u : 0xFF000000u) << x << "," << y;
+        }
+    }
+    t->Release();
+}
+
 TEST_F(GlDeviceTest, ColourKeyedBitmapDrawsOnlyItsKeptPixels) {
     GameStates();
     // A 3x2 24-bit bottom-up bitmap: top row green, red, green; bottom row blue, green, white.
