@@ -620,7 +620,9 @@ private:
         auto define = [&](const char* name, uint32_t value) {
             defines += "#define ";
             defines += name;
-            defines += " " + std::to_string(value) + "\n";
+            defines += ' ';
+            defines += std::to_string(value);
+            defines += '\n';
         };
         define("uPretransformed", w.pretransformed);
         define("uLighting", w.lighting);

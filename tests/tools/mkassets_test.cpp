@@ -314,7 +314,7 @@ TEST_F(AssetSetTest, ArchiveHoldsNothingElseAndMusicStaysOnDisk) {
 
 TEST_F(AssetSetTest, MusicTracksAreShortOggVorbisStreams) {
     const fsys::path set = dir->Path() / "set";
-    std::set<std::vector<unsigned char>> tracks;
+    std::set<std::string> tracks;
     for (const char* name : kMusic) {
         std::vector<unsigned char> bytes;
         {
@@ -348,7 +348,7 @@ TEST_F(AssetSetTest, MusicTracksAreShortOggVorbisStreams) {
         const double seconds = static_cast<double>(granule) / rate;
         EXPECT_GE(seconds, 2.0) << name;
         EXPECT_LE(seconds, 10.0) << name;
-        tracks.insert(bytes);
+        tracks.insert(std::string(bytes.begin(), bytes.end()));
     }
     EXPECT_EQ(tracks.size(), 3u);
 }
