@@ -615,6 +615,44 @@ private:
         return true;
     }
 
+    // Compiles both stages (each source preceded by `prefix`) and links them; 0 on any failure,
+    // with nothing left behind.
+    GLuint LinkProgram(const char* prefix, const char* vertexBody, const char* fragmentBody) {
+        auto compile = [&](GLenum kind, const char* body) -> GLuint {
+            const GLuint shader = gl_.CreateShader(kind);
+            const char* parts[] = {prefix, body};
+            gl_.ShaderSource(shader, 2, parts, nullptr);
+            gl_.CompileShader(shader);
+            GLint ok = 0;
+            gl_.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+            if (!ok) {
+                gl_.DeleteShader(shader);
+                return 0;
+            }
+            return shader;
+        };
+        const GLuint vs = compile(GL_VERTEX_SHADER, vertexBody);
+        const GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentBody);
+        if (!vs || !fs) {
+            if (vs) gl_.DeleteShader(vs);
+            if (fs) gl_.DeleteShader(fs);
+            return 0;
+        }
+        const GLuint id = gl_.CreateProgram();
+        gl_.AttachShader(id, vs);
+        gl_.AttachShader(id, fs);
+        gl_.LinkProgram(id);
+        gl_.DeleteShader(vs);
+        gl_.DeleteShader(fs);
+        GLint ok = 0;
+        gl_.GetProgramiv(id, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            gl_.DeleteProgram(id);
+            return 0;
+        }
+        return id;
+    }
+
     bool BuildProgram(const Switches& w, Program* out) {
         std::string defines = "#version 330 core\n";
         auto define = [&](const char* name, uint32_t value) {
@@ -638,38 +676,8 @@ private:
         define("uAlphaTest", w.alphaTest);
         define("uAlphaFunc", w.alphaFunc);
         define("uFogMode", w.fogMode);
-        auto compile = [&](GLenum kind, const char* body) -> GLuint {
-            const GLuint shader = gl_.CreateShader(kind);
-            const char* parts[] = {defines.c_str(), body};
-            gl_.ShaderSource(shader, 2, parts, nullptr);
-            gl_.CompileShader(shader);
-            GLint ok = 0;
-            gl_.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-            if (!ok) {
-                gl_.DeleteShader(shader);
-                return 0;
-            }
-            return shader;
-        };
-        const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-        const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-        if (!vs || !fs) {
-            if (vs) gl_.DeleteShader(vs);
-            if (fs) gl_.DeleteShader(fs);
-            return false;
-        }
-        const GLuint id = gl_.CreateProgram();
-        gl_.AttachShader(id, vs);
-        gl_.AttachShader(id, fs);
-        gl_.LinkProgram(id);
-        gl_.DeleteShader(vs);
-        gl_.DeleteShader(fs);
-        GLint ok = 0;
-        gl_.GetProgramiv(id, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            gl_.DeleteProgram(id);
-            return false;
-        }
+        const GLuint id = LinkProgram(defines.c_str(), kVertexShader, kFragmentShader);
+        if (!id) return false;
         Program& p = *out;
         p.id = id;
         auto u = [&](const char* name) { return gl_.GetUniformLocation(id, name); };
@@ -700,37 +708,8 @@ private:
 
     // Builds the program Present copies with; without it Present blits.
     void BuildPresentProgram() {
-        auto compile = [&](GLenum kind, const char* source) -> GLuint {
-            const GLuint shader = gl_.CreateShader(kind);
-            gl_.ShaderSource(shader, 1, &source, nullptr);
-            gl_.CompileShader(shader);
-            GLint ok = 0;
-            gl_.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-            if (!ok) {
-                gl_.DeleteShader(shader);
-                return 0;
-            }
-            return shader;
-        };
-        const GLuint vs = compile(GL_VERTEX_SHADER, kPresentVertexShader);
-        const GLuint fs = compile(GL_FRAGMENT_SHADER, kPresentFragmentShader);
-        if (!vs || !fs) {
-            if (vs) gl_.DeleteShader(vs);
-            if (fs) gl_.DeleteShader(fs);
-            return;
-        }
-        const GLuint id = gl_.CreateProgram();
-        gl_.AttachShader(id, vs);
-        gl_.AttachShader(id, fs);
-        gl_.LinkProgram(id);
-        gl_.DeleteShader(vs);
-        gl_.DeleteShader(fs);
-        GLint ok = 0;
-        gl_.GetProgramiv(id, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            gl_.DeleteProgram(id);
-            return;
-        }
+        const GLuint id = LinkProgram("", kPresentVertexShader, kPresentFragmentShader);
+        if (!id) return;
         gl_.UseProgram(id);
         gl_.Uniform1i(gl_.GetUniformLocation(id, "uImage"), 0);
         presentOrigin_ = gl_.GetUniformLocation(id, "uOrigin");
