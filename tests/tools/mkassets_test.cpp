@@ -158,20 +158,30 @@ bool ParseBmp(const char* data, int size, Bmp& out) {
     return true;
 }
 
-// The set is made once for every test of this file.
+// The build makes the set once in the build tree (assets/); a test run without it (a test
+// executable built on its own) makes its own copy in a temporary folder.
 class AssetSetTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        const fsys::path built = fsys::path(TARVOST_BINARY_DIR) / "assets";
+        if (fsys::is_regular_file(built / "data.pak")) {
+            setDir = new fsys::path(built);
+            status = 0;
+            return;
+        }
         dir = new testsupport::TempDir;
-        status = RunTool({(dir->Path() / "set").string()});
+        setDir = new fsys::path(dir->Path() / "set");
+        status = RunTool({setDir->string()});
     }
     static void TearDownTestSuite() {
+        delete setDir;
+        setDir = nullptr;
         delete dir;
         dir = nullptr;
     }
     void SetUp() override {
         ASSERT_EQ(status, 0) << "running " << ToolPath();
-        plat::fs::UseFolder((dir->Path() / "set").string());
+        plat::fs::UseFolder(setDir->string());
         GetFileManager()->Init();
         GetArchiveManager()->Init();
         archive = GetArchiveManager()->Open("data.pak");
@@ -184,11 +194,13 @@ protected:
     }
 
     static testsupport::TempDir* dir;
+    static fsys::path* setDir;
     static int status;
     CArchive* archive = nullptr;
 };
 
 testsupport::TempDir* AssetSetTest::dir = nullptr;
+fsys::path* AssetSetTest::setDir = nullptr;
 int AssetSetTest::status = -1;
 
 TEST_F(AssetSetTest, ArchiveHoldsEveryImageLargeEnoughForItsCells) {
@@ -298,7 +310,7 @@ TEST_F(AssetSetTest, ArchiveHoldsEverySoundAsADistinctPcmWave) {
 }
 
 TEST_F(AssetSetTest, ArchiveHoldsNothingElseAndMusicStaysOnDisk) {
-    const fsys::path set = dir->Path() / "set";
+    const fsys::path& set = *setDir;
     // Images plus sounds, and nothing under "bgm\".
     char header[12] = {};
     std::FILE* file = std::fopen((set / "data.pak").c_str(), "rb");
@@ -313,7 +325,6 @@ TEST_F(AssetSetTest, ArchiveHoldsNothingElseAndMusicStaysOnDisk) {
 }
 
 TEST_F(AssetSetTest, MusicTracksAreShortOggVorbisStreams) {
-    const fsys::path set = dir->Path() / "set";
     std::set<std::string> tracks;
     for (const char* name : kMusic) {
         std::vector<unsigned char> bytes;
