@@ -37,15 +37,6 @@ int CIntLine::SetKeys(const RouteKey* keys, int count) {
     return 1;
 }
 
-void CIntLine::Clear() {
-    valid = 0;
-    keys_.clear();
-}
-
-void CIntLine::Term() {
-    if (valid) Clear();
-}
-
 void CIntLine::Get(float t, D3DXVECTOR3* value, D3DXVECTOR3* velocity) {
     const size_t n = keys_.size();
     if (n == 0) {
@@ -76,8 +67,6 @@ void CIntLine::Get(float t, D3DXVECTOR3* value, D3DXVECTOR3* velocity) {
     }
     *velocity = slope;
 }
-
-float CIntLine::GetEndTime() { return keys_.empty() ? 0.0f : keys_.back().time; }
 
 // --- CIntSpline ---
 
@@ -127,15 +116,6 @@ int CIntSpline::SetKeys(const RouteKey* keys, int count) {
     return 1;
 }
 
-void CIntSpline::Clear() {
-    valid = 0;
-    keys_.clear();
-}
-
-void CIntSpline::Term() {
-    if (valid) Clear();
-}
-
 void CIntSpline::Get(float t, D3DXVECTOR3* value, D3DXVECTOR3* velocity) {
     const size_t n = keys_.size();
     if (n == 0) {
@@ -169,8 +149,6 @@ void CIntSpline::Get(float t, D3DXVECTOR3* value, D3DXVECTOR3* velocity) {
     *value = v;
     *velocity = d / dt;
 }
-
-float CIntSpline::GetEndTime() { return keys_.empty() ? 0.0f : keys_.back().time; }
 
 // --- CIntQuaternion ---
 

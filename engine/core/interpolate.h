@@ -36,61 +36,65 @@ public:
     virtual float GetEndTime() = 0;
 };
 
-// Linear track: straight segments from key to key.
-class CIntLine : public IInterpolate {
+// What the keyed tracks share: the keys, the valid flag and their life cycle.
+template <typename KeyT>
+class CKeyTrack : public IInterpolate {
 public:
-    struct Key {
-        float time;
-        D3DXVECTOR3 value;
-    };
+    using Key = KeyT;
 
-    CIntLine() = default;
-    ~CIntLine() override;
-    CIntLine(const CIntLine&) = delete;
-    CIntLine& operator=(const CIntLine&) = delete;
+    CKeyTrack() = default;
+    CKeyTrack(const CKeyTrack&) = delete;
+    CKeyTrack& operator=(const CKeyTrack&) = delete;
 
-    // Replaces every key. Returns 1. Without keys (count <= 0 or null) the track is left empty
-    // and not valid.
-    int SetKeys(const RouteKey* keys, int count);
-    void Clear();
-    void Term();
+    void Clear() {
+        valid = 0;
+        keys_.clear();
+    }
+    void Term() {
+        if (valid) Clear();
+    }
 
-    void Get(float t, D3DXVECTOR3* value, D3DXVECTOR3* velocity) override;
     int IsValid() override { return valid; }
-    float GetEndTime() override;
+    float GetEndTime() override { return keys_.empty() ? 0.0f : keys_.back().time; }
 
-private:
+protected:
     int valid = 0;
     std::vector<Key> keys_;
 };
 
-// Cubic Hermite track whose tangents are computed once from the neighbouring chords.
-class CIntSpline : public IInterpolate {
-public:
-    struct Key {
-        float time;
-        D3DXVECTOR3 position;
-        D3DXVECTOR3 tangent;
-    };
+struct CIntLineKey {
+    float time;
+    D3DXVECTOR3 value;
+};
 
-    CIntSpline() = default;
+// Linear track: straight segments from key to key.
+class CIntLine : public CKeyTrack<CIntLineKey> {
+public:
+    ~CIntLine() override;
+
+    // Replaces every key. Returns 1. Without keys (count <= 0 or null) the track is left empty
+    // and not valid.
+    int SetKeys(const RouteKey* keys, int count);
+
+    void Get(float t, D3DXVECTOR3* value, D3DXVECTOR3* velocity) override;
+};
+
+struct CIntSplineKey {
+    float time;
+    D3DXVECTOR3 position;
+    D3DXVECTOR3 tangent;
+};
+
+// Cubic Hermite track whose tangents are computed once from the neighbouring chords.
+class CIntSpline : public CKeyTrack<CIntSplineKey> {
+public:
     ~CIntSpline() override;
-    CIntSpline(const CIntSpline&) = delete;
-    CIntSpline& operator=(const CIntSpline&) = delete;
 
     // Replaces every key and computes the tangents. Returns 1. Without keys (count <= 0 or null)
     // the track is left empty and not valid.
     int SetKeys(const RouteKey* keys, int count);
-    void Clear();
-    void Term();
 
     void Get(float t, D3DXVECTOR3* value, D3DXVECTOR3* velocity) override;
-    int IsValid() override { return valid; }
-    float GetEndTime() override;
-
-private:
-    int valid = 0;
-    std::vector<Key> keys_;
 };
 
 // Rotation track: spherical interpolation between timed rotations.
