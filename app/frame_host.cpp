@@ -10,8 +10,8 @@
 #include "engine/render/primitive.h"
 #include "engine/render/scene.h"
 #include "engine/render/texture.h"
-#include "platform/gfx.h"
-#include "platform/window.h"
+#include "platform/gfx/gfx.h"
+#include "platform/window/window.h"
 
 namespace gfx = plat::gfx;
 

@@ -5,7 +5,7 @@
 
 #include "app/frame_host.h"
 #include "engine/core/task.h"
-#include "platform/instance_lock.h"
+#include "platform/instance_lock/instance_lock.h"
 
 using plat::window::LParam;
 using plat::window::LResult;

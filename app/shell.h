@@ -3,7 +3,7 @@
 // and the run of frame steps until the player quits.
 #include <string>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 // Window commands (sent by the window keys; there is no menu).
 constexpr unsigned kCommandClose = 40001;

@@ -11,7 +11,7 @@
 // does so by drawing the back buffer onto the window, and SDL's present is followed by a flush,
 // because swapping an off-screen window (the headless video driver) submits nothing, which lets
 // a software driver pile many frames into one batch as no real present would.
-#include "platform/gfx.h"
+#include "platform/gfx/gfx.h"
 
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>

@@ -5,8 +5,8 @@
 #include "engine/render/device.h"
 #include "engine/render/prim_sprite.h"
 #include "engine/render/scene.h"
-#include "platform/gfx.h"
-#include "platform/window.h"
+#include "platform/gfx/gfx.h"
+#include "platform/window/window.h"
 
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/clock.h"
-#include "platform/window.h"
+#include "platform/clock/clock.h"
+#include "platform/window/window.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "engine/io/file.h"
-#include "platform/fs.h"
+#include "platform/fs/fs.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/io/archive.h"
-#include "platform/fs.h"
+#include "platform/fs/fs.h"
 
 // ---- CFile ----
 

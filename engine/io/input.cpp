@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "platform/profile.h"
+#include "platform/profile/profile.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "engine/io/ring_buffer.h"
-#include "platform/input.h"
-#include "platform/window.h"
+#include "platform/input/input.h"
+#include "platform/window/window.h"
 
 // One logical button and its history.
 class CInputButton {

@@ -6,7 +6,7 @@
 #include <new>
 #include <system_error>
 
-#include "platform/fs.h"
+#include "platform/fs/fs.h"
 
 namespace {
 

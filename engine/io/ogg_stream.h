@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 class COggStream {
 public:

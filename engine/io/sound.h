@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "engine/io/ogg_stream.h"
-#include "platform/audio.h"
-#include "platform/media.h"
+#include "platform/audio/audio.h"
+#include "platform/media/media.h"
 
 class ISound {
 public:

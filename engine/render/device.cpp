@@ -1,8 +1,8 @@
 #include "engine/render/device.h"
 
 #include "engine/render/texture.h"
-#include "platform/clock.h"
-#include "platform/window.h"
+#include "platform/clock/clock.h"
+#include "platform/window/window.h"
 
 #include <iterator>
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/audio.h"
-#include "platform/gfx.h"
+#include "platform/audio/audio.h"
+#include "platform/gfx/gfx.h"
 
 namespace plat::window {
 class Window;

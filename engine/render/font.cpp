@@ -2,7 +2,7 @@
 
 #include "engine/core/text.h"
 #include "engine/render/device.h"
-#include "platform/glyphs.h"
+#include "platform/glyphs/glyphs.h"
 
 #include <cstdint>
 #include <cstring>

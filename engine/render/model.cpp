@@ -4,7 +4,7 @@
 #include "engine/io/file.h"
 #include "engine/render/device.h"
 #include "engine/render/texture.h"
-#include "platform/xfile.h"
+#include "platform/xfile/xfile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/core/vecmath.h"
-#include "platform/gfx.h"
+#include "platform/gfx/gfx.h"
 
 namespace plat::xfile {
 class Object;

@@ -3,7 +3,7 @@
 #include "engine/render/device.h"
 #include "engine/render/pool.h"
 #include "engine/render/texture.h"
-#include "platform/gfx.h"
+#include "platform/gfx/gfx.h"
 
 using plat::gfx::PrimitiveType;
 

@@ -9,7 +9,7 @@
 
 #include "engine/core/types.h"
 #include "engine/core/vecmath.h"
-#include "platform/gfx.h"
+#include "platform/gfx/gfx.h"
 
 class IPrimitive;
 class CLine2D;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/core/types.h"
-#include "platform/gfx.h"
+#include "platform/gfx/gfx.h"
 
 class ITexture {
 public:

@@ -18,10 +18,10 @@
 #include "engine/render/primitive.h"
 #include "engine/render/scene.h"
 #include "engine/render/texture.h"
-#include "platform/clock.h"
-#include "platform/gfx.h"
-#include "platform/gfx_recording.h"
-#include "platform/window.h"
+#include "platform/clock/clock.h"
+#include "platform/gfx/gfx.h"
+#include "platform/gfx/gfx_recording.h"
+#include "platform/window/window.h"
 #include "support/support.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "app/frame_host.h"
 #include "engine/core/task.h"
-#include "platform/instance_lock.h"
-#include "platform/window.h"
+#include "platform/instance_lock/instance_lock.h"
+#include "platform/window/window.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "engine/io/archive.h"
 #include "engine/io/file.h"
-#include "platform/fs.h"
-#include "platform/image.h"
+#include "platform/fs/fs.h"
+#include "platform/image/image.h"
 #include "support/support.h"
 
 extern char** environ;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/io/archive.h"
-#include "platform/fs.h"
+#include "platform/fs/fs.h"
 #include "tools/mkassets/synth.h"
 
 namespace mkassets {

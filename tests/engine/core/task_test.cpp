@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/window.h"
+#include "platform/clock/clock.h"
+#include "platform/window/window.h"
 
 namespace {
 

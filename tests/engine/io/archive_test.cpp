@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "engine/io/file.h"
-#include "platform/fs.h"
+#include "platform/fs/fs.h"
 #include "support/support.h"
 
 namespace {

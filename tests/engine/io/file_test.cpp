@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/io/archive.h"
-#include "platform/fs.h"
+#include "platform/fs/fs.h"
 #include "support/support.h"
 
 namespace {

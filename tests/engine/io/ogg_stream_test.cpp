@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/io/ogg_encode.h"
-#include "platform/fs.h"
-#include "platform/media.h"
+#include "platform/fs/fs.h"
+#include "platform/media/media.h"
 #include "support/support.h"
 
 using Clock = std::chrono::steady_clock;

@@ -13,7 +13,7 @@
 #include "engine/io/archive.h"
 #include "engine/io/file.h"
 #include "engine/io/ogg_encode.h"
-#include "platform/fs.h"
+#include "platform/fs/fs.h"
 #include "support/support.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include "engine/io/file.h"
 #include "engine/render/device.h"
 #include "engine/render/texture.h"
-#include "platform/gfx.h"
-#include "platform/window.h"
+#include "platform/gfx/gfx.h"
+#include "platform/window/window.h"
 #include "support/bmp.h"
 #include "support/support.h"
 

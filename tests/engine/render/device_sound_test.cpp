@@ -1,9 +1,9 @@
 // The sound object that CDevice creates with the graphics device and releases before it.
 #include "engine/render/device.h"
-#include "platform/audio.h"
-#include "platform/clock.h"
-#include "platform/gfx_recording.h"
-#include "platform/window.h"
+#include "platform/audio/audio.h"
+#include "platform/clock/clock.h"
+#include "platform/gfx/gfx_recording.h"
+#include "platform/window/window.h"
 
 #include <gtest/gtest.h>
 

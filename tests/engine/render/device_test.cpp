@@ -2,9 +2,9 @@
 // failures, reset between window and full screen, default states, blend modes, texture binding.
 #include "engine/render/device.h"
 #include "engine/render/texture.h"
-#include "platform/clock.h"
-#include "platform/gfx_recording.h"
-#include "platform/window.h"
+#include "platform/clock/clock.h"
+#include "platform/gfx/gfx_recording.h"
+#include "platform/window/window.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 #include "engine/core/text.h"
 #include "engine/render/device.h"
 #include "engine/render/texture.h"
-#include "platform/clock.h"
-#include "platform/gfx_common.h"
-#include "platform/gfx_recording.h"
-#include "platform/glyphs.h"
-#include "platform/window.h"
+#include "platform/clock/clock.h"
+#include "platform/gfx/gfx_common.h"
+#include "platform/gfx/gfx_recording.h"
+#include "platform/glyphs/glyphs.h"
+#include "platform/window/window.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "engine/io/file.h"
 #include "engine/render/device.h"
 #include "engine/render/texture.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "support/bmp.h"
 #include "support/render_fixture.h"
 #include "support/support.h"

@@ -7,8 +7,8 @@
 #include "engine/render/prim_sprite.h"
 #include "engine/render/scene.h"
 #include "engine/render/texture.h"
-#include "platform/gfx.h"
-#include "platform/window.h"
+#include "platform/gfx/gfx.h"
+#include "platform/window/window.h"
 #include "support/render_fixture.h"
 #include "support/support.h"
 

@@ -5,9 +5,9 @@
 
 #include "engine/render/device.h"
 #include "engine/render/texture.h"
-#include "platform/clock.h"
-#include "platform/gfx_recording.h"
-#include "platform/window.h"
+#include "platform/clock/clock.h"
+#include "platform/gfx/gfx_recording.h"
+#include "platform/window/window.h"
 #include "support/render_fixture.h"
 #include "support/surface_texture.h"
 

@@ -1,7 +1,7 @@
 // The shared pieces of the primitives: the screen-space transform about a pivot with its depth
 // extent, and the vertex layouts against the device's own reading of their format codes.
 #include "engine/render/primitive.h"
-#include "platform/gfx.h"
+#include "platform/gfx/gfx.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include "engine/render/prim_curve.h"
 #include "engine/render/prim_geometry.h"
 #include "engine/render/prim_sprite.h"
-#include "platform/clock.h"
-#include "platform/gfx_recording.h"
-#include "platform/window.h"
+#include "platform/clock/clock.h"
+#include "platform/gfx/gfx_recording.h"
+#include "platform/window/window.h"
 #include "support/render_fixture.h"
 
 #include <gtest/gtest.h>
