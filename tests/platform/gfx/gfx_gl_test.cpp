@@ -26,6 +26,9 @@ struct Vertex3D {
     float x, y, z;
     uint32_t color;
 };
+struct VertexN {
+    float x, y, z, nx, ny, nz;
+};
 
 constexpr uint32_t kFvf2D = kFvfXyzRhw | kFvfDiffuse;
 constexpr uint32_t kFvfUV2D = kFvfXyzRhw | kFvfDiffuse | kFvfTex1;
@@ -482,9 +485,6 @@ TEST_F(GlDeviceTest, WorldVerticesGoThroughWorldViewProjection) {
 }
 
 TEST_F(GlDeviceTest, DirectionalLightAndMaterial) {
-    struct VertexN {
-        float x, y, z, nx, ny, nz;
-    };
     device_->SetRenderState(RenderState::Lighting, 1);
     device_->SetRenderState(RenderState::CullMode, kCullNone);
     device_->SetRenderState(RenderState::Ambient, 0xFF404040);
@@ -534,9 +534,6 @@ TEST_F(GlDeviceTest, LinearFogMixesTowardsTheFogColour) {
 }
 
 TEST_F(GlDeviceTest, PointLightShinesOnTheFacesTowardsItWithItsAttenuation) {
-    struct VertexN {
-        float x, y, z, nx, ny, nz;
-    };
     device_->SetRenderState(RenderState::Lighting, 1);
     device_->SetRenderState(RenderState::CullMode, kCullNone);
     device_->SetRenderState(RenderState::Ambient, 0);

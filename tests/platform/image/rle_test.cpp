@@ -2,30 +2,23 @@
 // the stream on small hand-made images, and damaged streams.
 #include "platform/image/image.h"
 
+#include "image_fixture.h"
+
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 using plat::image::Image;
-using Bytes = std::vector<unsigned char>;
+using namespace imagetest;
 
 constexpr uint32_t kRle8 = 1;
 constexpr uint32_t kRle4 = 2;
 
-void Put16(Bytes& b, size_t at, uint32_t v) {
-    b[at] = v & 0xFF;
-    b[at + 1] = (v >> 8) & 0xFF;
-}
-void Put32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
-}
 
 // Palette entry i of the hand-made files: a colour that names its index (entry 0 is not black, so
 // a skipped pixel shows that it took entry 0).
@@ -59,13 +52,6 @@ Bytes RleFile(int32_t width, int32_t height, uint16_t bpp, uint32_t compression,
     return b;
 }
 
-// Decodes from a heap block of exactly the file's size, so that the sanitizer reports any read
-// past its end.
-int Decode(const Bytes& file, Image& out) {
-    std::unique_ptr<unsigned char[]> exact(new unsigned char[file.empty() ? 1 : file.size()]);
-    if (!file.empty()) std::memcpy(exact.get(), file.data(), file.size());
-    return plat::image::DecodeBmp(exact.get(), file.size(), out);
-}
 
 Bytes ReadData(const std::string& name) {
     std::ifstream f(std::string(TARVOST_SOURCE_DIR) + "/tests/platform/image/data/" + name, std::ios::binary);
@@ -250,16 +236,7 @@ TEST(RunLengthStreams, DamagedStreamsAreRefusedAndLeaveNoImage) {
     ASSERT_EQ(1, Decode(RleFile(5, 2, 4, kRle4, {5, 0x11, 0, 1}, 4), img));
     for (const DamagedCase& c : DamagedCases()) {
         SCOPED_TRACE(c.name);
-        Image out;
-        out.width = 7;
-        out.height = 7;
-        out.pixels.assign(49, 0x12345678);
-        out.bitCount = 8;
-        EXPECT_EQ(0, Decode(c.file, out));
-        EXPECT_EQ(0, out.width);
-        EXPECT_EQ(0, out.height);
-        EXPECT_EQ(0, out.bitCount);
-        EXPECT_TRUE(out.pixels.empty());
+        ExpectRefused(c.file);
     }
 }
 
