@@ -1,10 +1,11 @@
 #pragma once
 // Stand-ins for the render tests: a texture or a font with a surface size and no device texture
 // behind it, so a primitive can be given one and its texel conversion checked without a device
-// resource.
+// resource; and a texture made on the device, whose binding shows in a recorded draw.
 //
 // Defined in this header only, like render_fixture.h: it builds on the engine's texture record.
 #include "engine/render/texture.h"
+#include "platform/gfx/gfx.h"
 
 #include <string>
 
@@ -25,6 +26,29 @@ public:
     int GetHeight() override { return surfaceSize.y; }
     float GetU(int x) override { return SurfaceU(x); }
     float GetV(int y) override { return SurfaceV(y); }
+};
+
+// A 64 x 32 texture whose record holds a texture made on the device, so that binding it shows in
+// the state a draw runs in.
+class DeviceTexture final : public ITexture, public CTextureRecord {
+public:
+    explicit DeviceTexture(plat::gfx::Device* device) {
+        namespace gfx = plat::gfx;
+        if (!gfx::Succeeded(gfx::CreateTexture(device, 64, 32, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &texture)))
+            return;
+        ReadSurfaceSize();
+        created = 1;
+    }
+    ~DeviceTexture() override {
+        if (texture) texture->Release();
+    }
+    int IsValid() override { return created; }
+    const std::string& GetName() override { return name; }
+    int GetWidth() override { return surfaceSize.x; }
+    int GetHeight() override { return surfaceSize.y; }
+    float GetU(int x) override { return SurfaceU(x); }
+    float GetV(int y) override { return SurfaceV(y); }
+    plat::gfx::Texture* Device() const { return texture; }
 };
 
 } // namespace testsupport
