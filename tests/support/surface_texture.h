@@ -29,11 +29,12 @@ public:
 };
 
 // A 64 x 32 texture whose record holds a texture made on the device, so that binding it shows in
-// the state a draw runs in.
-class DeviceTexture final : public ITexture, public CTextureRecord {
+// the state a draw runs in. Valid when the device made it.
+class DeviceTexture final : public SurfaceTexture<ITexture> {
 public:
-    explicit DeviceTexture(plat::gfx::Device* device) {
+    explicit DeviceTexture(plat::gfx::Device* device) : SurfaceTexture(0, 0) {
         namespace gfx = plat::gfx;
+        created = 0;
         if (!gfx::Succeeded(gfx::CreateTexture(device, 64, 32, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &texture)))
             return;
         ReadSurfaceSize();
@@ -42,12 +43,6 @@ public:
     ~DeviceTexture() override {
         if (texture) texture->Release();
     }
-    int IsValid() override { return created; }
-    const std::string& GetName() override { return name; }
-    int GetWidth() override { return surfaceSize.x; }
-    int GetHeight() override { return surfaceSize.y; }
-    float GetU(int x) override { return SurfaceU(x); }
-    float GetV(int y) override { return SurfaceV(y); }
     plat::gfx::Texture* Device() const { return texture; }
 };
 

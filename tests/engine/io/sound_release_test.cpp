@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/io/file.h"
-#include "engine/io/wav_encode.h"
 #include "platform/fs/fs.h"
 #include "support/support.h"
+#include "support/wav.h"
 
 extern "C" const char* testsupport_asan_options() {
     return TESTSUPPORT_ASAN_OPTIONS ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
@@ -18,7 +18,7 @@ extern "C" const char* testsupport_asan_options() {
 
 namespace {
 
-using wavtest::kRate;
+constexpr int kRate = 8000;
 
 class SoundReleaseTest : public ::testing::Test {
 protected:
@@ -26,7 +26,7 @@ protected:
         plat::fs::UseFolder(dir.Path().string());
         GetFileManager()->Init();
         ASSERT_EQ(GetSoundManager()->Init(), 1);
-        dir.Write("sound/hit1.wav", wavtest::Wav(wavtest::kTone));
+        dir.Write("sound/hit1.wav", testsupport::Wav({100, 200, 300, 400, 500, 600, 700, 800}, {.rate = kRate}));
     }
     void TearDown() override {
         GetSoundManager()->Term();

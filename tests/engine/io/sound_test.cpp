@@ -13,16 +13,18 @@
 #include "engine/io/archive.h"
 #include "engine/io/file.h"
 #include "engine/io/ogg_encode.h"
-#include "engine/io/wav_encode.h"
 #include "platform/fs/fs.h"
 #include "support/support.h"
+#include "support/wav.h"
 
 namespace {
 
-using wavtest::kRate;
-using wavtest::kTone;
-using wavtest::Left;
-using wavtest::Wav;
+constexpr int kRate = 8000; // of the test sink and of every WAV file made here
+const std::vector<int16_t> kTone = {100, 200, 300, 400, 500, 600, 700, 800};
+
+using testsupport::Wav;
+
+std::vector<int16_t> Left(const std::vector<int16_t>& out) { return testsupport::LeftChannel(out); }
 
 template <class Pred>
 bool WaitFor(Pred done, double seconds = 5.0) {
@@ -94,7 +96,7 @@ TEST_F(SoundTest, ExtensionPicksTheFirstKindAndTheOthersFollowInOrder) {
     dir.Write("bgm/noext_ogg", ogg);
     dir.Write("bgm/d.xyz", ogg);
     dir.Write("sound/garbage.wav", std::string("not a sound"));
-    dir.Write("sound/pcm_float.wav", Wav(kTone, -1, 3));
+    dir.Write("sound/pcm_float.wav", Wav(kTone, {.tag = 3}));
     dir.Write("title/archived.wav", wav);
     dir.Write("bgm/frontier.ogg", ogg);
     ArchiveOnly({"title\\archived.wav", "bgm\\frontier.ogg"});
@@ -224,7 +226,7 @@ TEST_F(SoundTest, AWaveSoundKeepsPlayingOnPlayAndRestartsAfterStop) {
 
 TEST_F(SoundTest, WaveFilesAreReadThroughTheFileServiceWithTheirDataCutToTheFile) {
     struct Case { const char* what; std::vector<unsigned char> file; int ok; uint32_t bytes; };
-    std::vector<unsigned char> overstated = Wav(kTone, 100000);
+    std::vector<unsigned char> overstated = Wav(kTone, {.dataDeclared = 100000});
     std::vector<unsigned char> fmt40 = Wav(kTone);
     // A 40-byte format chunk: 24 bytes more than the PCM record, all of them 0xEE.
     fmt40[16] = 40;
@@ -235,7 +237,7 @@ TEST_F(SoundTest, WaveFilesAreReadThroughTheFileServiceWithTheirDataCutToTheFile
         {"data size beyond the file", overstated, 1, 16},
         {"40-byte format chunk", fmt40, 1, 16},
         {"empty data", Wav({}), 0, 0},
-        {"not PCM", Wav(kTone, -1, 2), 0, 0},
+        {"not PCM", Wav(kTone, {.tag = 2}), 0, 0},
         {"empty file", {}, 0, 0},
     };
     for (const Case& c : cases) {

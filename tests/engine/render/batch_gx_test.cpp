@@ -69,6 +69,18 @@ protected:
         return it != GetTaskManager()->GetEntries().end() && !it->dead;
     }
 
+    // One batch of each kind, made on the heap and created; the test deletes them.
+    struct Created {
+        Created() {
+            line->Create();
+            points->Create();
+            poly->Create();
+        }
+        CLineGx* line = new CLineGx;
+        CPointGx* points = new CPointGx;
+        CPolygonGx* poly = new CPolygonGx;
+    };
+
     testsupport::TempDir dir_;
     std::unique_ptr<testsupport::ScopedCwd> cwd_;
 };
@@ -359,12 +371,7 @@ TEST_F(BatchGxTest, UnknownTypesDrawAsScreenSpaceLists) {
 }
 
 TEST_F(BatchGxTest, DestroyingACreatedBatchUnregistersIt) {
-    auto* line = new CLineGx;
-    auto* points = new CPointGx;
-    auto* poly = new CPolygonGx;
-    line->Create();
-    points->Create();
-    poly->Create();
+    auto [line, points, poly] = Created();
     ASSERT_TRUE(IsLive(line) && IsLive(points) && IsLive(poly));
     ITask* tasks[] = {line, points, poly};
     delete line;
@@ -383,12 +390,7 @@ TEST_F(BatchGxTest, ClearUnregistersACreatedBatchAndGivesItsTextureBack) {
     CTextureManager* tm = GetTextureManager();
     ITexture* t = tm->Load("t.bmp");
     ASSERT_NE(t, nullptr);
-    auto* line = new CLineGx;
-    auto* points = new CPointGx;
-    auto* poly = new CPolygonGx;
-    line->Create();
-    points->Create();
-    poly->Create();
+    auto [line, points, poly] = Created();
     poly->SetTexture(t);
     ASSERT_EQ(tm->GetCount(t), 2);
     // Live for a frame, so that a frame after the delete would visit them.

@@ -2,6 +2,7 @@
 // is drawn onto windows of other sizes with its aspect ratio kept, centred, black bars on the two
 // sides it does not reach. The window's own pixels are read back after the present.
 #include "platform/gfx/gfx.h"
+#include "platform/gfx/gl_device.h"
 #include "support/support.h"
 
 #include <SDL2/SDL.h>
@@ -43,29 +44,14 @@ void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
 
 class PresentTest : public ::testing::TestWithParam<WindowCase> {
 protected:
-    static void SetUpTestSuite() {
-        testsupport::UseHeadlessSdl();
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        // Keep the GL driver loaded to the end of the process, so that the leak check at exit can
-        // still name the driver's own allocations.
-        ASSERT_EQ(SDL_GL_LoadLibrary(nullptr), 0) << SDL_GetError();
-    }
+    static void SetUpTestSuite() { gltest::StartOffscreenVideo(); }
 
     void SetUp() override {
         const WindowCase& c = GetParam();
         window_ = SDL_CreateWindow("present test", 0, 0, c.width, c.height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
         system_ = CreateGlSystem();
-        PresentParams p;
-        p.backBufferWidth = 640;
-        p.backBufferHeight = 480;
-        p.backBufferFormat = Format::X8R8G8B8;
-        p.backBufferCount = 1;
-        p.swapEffect = SwapEffect::CopyVsync;
-        p.windowed = true;
-        p.enableAutoDepthStencil = true;
-        p.autoDepthStencilFormat = Format::D24S8;
-        device_ = system_->CreateDevice(window_, VertexProcessing::Hardware, &p);
+        device_ = gltest::CreateWindowedDevice(system_.get(), window_);
         ASSERT_NE(device_, nullptr);
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(window_, &w, &h);
