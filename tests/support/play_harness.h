@@ -29,6 +29,7 @@
 //
 // The harness owns the services for its lifetime (one harness at a time); its destructor stops
 // the play and the services if the test did not.
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -47,6 +48,14 @@
 class CArchive;
 
 namespace testsupport {
+
+// The vertices a recorded draw call was given.
+template <class V>
+std::vector<V> DrawnVertices(const plat::gfx::RecordedCall& call) {
+    std::vector<V> v(call.bytes.size() / sizeof(V));
+    if (!v.empty()) std::memcpy(v.data(), call.bytes.data(), v.size() * sizeof(V));
+    return v;
+}
 
 // A stage with the default area tests and plain flags: the quiet stage of a play that spawns
 // nothing by itself.
