@@ -222,7 +222,8 @@ int PlayHarness::StartPlay() {
     GetHitWorker()->Start();
     GetStageProxy()->StartRunning();
     playing_ = 1;
-    return 1;
+    // Tasks registered in a frame first update in the next one: one step makes the parts live.
+    return Step(1);
 }
 
 void PlayHarness::StopPlay() {

@@ -163,8 +163,9 @@ public:
     // Stops the play if it runs, then the services.
     void Stop();
 
-    // Starts a play's parts; 1 on success. StopPlay stops them (each registry deleting what is
-    // still registered) and puts the frame rate back.
+    // Starts a play's parts and steps one frame, so that they are live when it returns; 1 on
+    // success. StopPlay stops them (each registry deleting what is still registered) and puts the
+    // frame rate back.
     int StartPlay();
     void StopPlay();
     int IsPlaying() const { return playing_; }
