@@ -79,40 +79,20 @@ int CMove::Start() {
     return 1;
 }
 
-void CMove::Stop() {
-    ClearMoves();
-    Clear();
-}
+void CMove::Stop() { Clear(); }
 
 void CMove::Update() {
-    IMove* step = head_;
-    if (!step) return;
-    if (step->Move(&position_, &velocity_)) return;
-    head_ = step->next_;
-    if (!head_) tail_ = nullptr;
-    delete step;
-    if (!head_) velocity_ = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    IMove* step = queue_.Front();
+    if (!step || step->Move(&position_, &velocity_)) return;
+    queue_.Pop();
+    if (!queue_.Front()) velocity_ = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
 }
 
-int CMove::IsMoving() { return head_ != nullptr; }
+int CMove::IsMoving() { return queue_.Front() != nullptr; }
 
-void CMove::ClearMoves() {
-    IMove* step = head_;
-    head_ = tail_ = nullptr;
-    while (step) {
-        IMove* next = step->next_;
-        delete step;
-        step = next;
-    }
-}
+void CMove::ClearMoves() { queue_.Clear(); }
 
-void CMove::Add(IMove* step) {
-    if (!step) return;
-    step->next_ = nullptr;
-    if (tail_) tail_->next_ = step;
-    else head_ = step;
-    tail_ = step;
-}
+void CMove::Add(IMove* step) { queue_.Push(step); }
 
 void CMove::Set(IMove* step) {
     ClearMoves();

@@ -32,20 +32,69 @@ inline int CountFrame(int& frames) {
     return frames != 0;
 }
 
-// One movement step.
-class IMove {
-public:
-    virtual ~IMove() = default;
-    // One frame: may read and write both vectors; non-zero to stay at the front of the queue.
-    virtual int Move(D3DXVECTOR3* position, D3DXVECTOR3* velocity) = 0;
+template <class Step>
+class CStepQueue;
 
-    // Pooled storage; a new-expression gives null when no memory is left.
+// What every movement and shot step has: pooled storage (a new-expression gives null when no
+// memory is left) and the link to the step behind it in its queue.
+template <class Step>
+class CQueuedStep {
+public:
     static void* operator new(std::size_t size) noexcept { return AllocStep(size); }
     static void operator delete(void* p) noexcept { FreeStep(p); }
 
 private:
-    friend class CMove;
-    IMove* next_ = nullptr; // the step behind this one in its queue
+    friend class CStepQueue<Step>;
+    Step* next_ = nullptr;
+};
+
+// Steps run front first, owned by the queue: whatever it still holds is deleted by Clear and by
+// its destructor. Push appends in constant time; a null step is ignored.
+template <class Step>
+class CStepQueue {
+public:
+    CStepQueue() = default;
+    ~CStepQueue() { Clear(); }
+    CStepQueue(const CStepQueue&) = delete;
+    CStepQueue& operator=(const CStepQueue&) = delete;
+
+    Step* Front() const { return head_; }
+    void Push(Step* step) {
+        if (!step) return;
+        step->next_ = nullptr;
+        if (tail_) tail_->next_ = step;
+        else head_ = step;
+        tail_ = step;
+    }
+    // Deletes the front step.
+    void Pop() {
+        Step* step = head_;
+        if (!step) return;
+        head_ = step->next_;
+        if (!head_) tail_ = nullptr;
+        delete step;
+    }
+    void Clear() {
+        Step* step = head_;
+        head_ = tail_ = nullptr;
+        while (step) {
+            Step* next = step->next_;
+            delete step;
+            step = next;
+        }
+    }
+
+private:
+    Step* head_ = nullptr;
+    Step* tail_ = nullptr;
+};
+
+// One movement step.
+class IMove : public CQueuedStep<IMove> {
+public:
+    virtual ~IMove() = default;
+    // One frame: may read and write both vectors; non-zero to stay at the front of the queue.
+    virtual int Move(D3DXVECTOR3* position, D3DXVECTOR3* velocity) = 0;
 };
 
 class CMove {
@@ -58,7 +107,7 @@ public:
     // Not started, position and velocity zero; steps still queued are deleted.
     void Clear();
     int Start();
-    // Deletes the queued steps and clears.
+    // Deletes the queued steps and clears, started or not.
     void Stop();
 
     // Runs the front step once.
@@ -72,7 +121,7 @@ public:
     // ClearMoves, then Add.
     void Set(IMove* step);
     // The front step, or null.
-    IMove* GetCurrent() const { return head_; }
+    IMove* GetCurrent() const { return queue_.Front(); }
 
     D3DXVECTOR3* GetPosition() { return &position_; }
     D3DXVECTOR3* GetVelocity() { return &velocity_; }
@@ -88,8 +137,7 @@ private:
     int started_ = 0;
     D3DXVECTOR3 position_;
     D3DXVECTOR3 velocity_;
-    IMove* head_ = nullptr;
-    IMove* tail_ = nullptr;
+    CStepQueue<IMove> queue_;
 };
 
 // The movement part of every enemy and enemy bullet: started from construction, so the steps

@@ -39,37 +39,14 @@ void PushChild(CShotBase* shots, int wait, IShot* child) {
 
 // ---- Channels ------------------------------------------------------------------------------------
 
-CShot::~CShot() { Clear(); }
-
 void CShot::Fire(D3DXVECTOR3* position, D3DXVECTOR3* velocity) {
-    IShot* step = head_;
-    if (!step || step->Fire(position, velocity)) return;
-    head_ = step->next_;
-    if (!head_) tail_ = nullptr;
-    delete step;
-}
-
-void CShot::Push(IShot* step) {
-    if (!step) return;
-    step->next_ = nullptr;
-    if (tail_) tail_->next_ = step;
-    else head_ = step;
-    tail_ = step;
+    IShot* step = steps_.Front();
+    if (step && !step->Fire(position, velocity)) steps_.Pop();
 }
 
 void CShot::Set(IShot* step) {
     Clear();
     Push(step);
-}
-
-void CShot::Clear() {
-    IShot* step = head_;
-    head_ = tail_ = nullptr;
-    while (step) {
-        IShot* next = step->next_;
-        delete step;
-        step = next;
-    }
 }
 
 CShotBase::~CShotBase() = default;

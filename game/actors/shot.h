@@ -14,43 +14,33 @@
 #include "game/actors/move.h"
 
 // One shot step.
-class IShot {
+class IShot : public CQueuedStep<IShot> {
 public:
     virtual ~IShot() = default;
     // One in-area frame of the carrier: non-zero to stay at the front of the channel.
     virtual int Fire(D3DXVECTOR3* position, D3DXVECTOR3* velocity) = 0;
-
-    // Pooled storage (shared with the movement steps); a new-expression gives null when no memory
-    // is left.
-    static void* operator new(std::size_t size) noexcept { return AllocStep(size); }
-    static void operator delete(void* p) noexcept { FreeStep(p); }
-
-private:
-    friend class CShot;
-    IShot* next_ = nullptr; // the step behind this one in its channel
 };
 
 // One channel: runs its front step; a step that ends is deleted and the next runs next frame.
 class CShot {
 public:
     CShot() = default;
-    virtual ~CShot();
+    virtual ~CShot() = default;
     CShot(const CShot&) = delete;
     CShot& operator=(const CShot&) = delete;
 
     void Fire(D3DXVECTOR3* position, D3DXVECTOR3* velocity);
-    int IsBusy() const { return head_ != nullptr; }
+    int IsBusy() const { return steps_.Front() != nullptr; }
     // Appends a step, which the channel then owns; null is ignored.
-    void Push(IShot* step);
+    void Push(IShot* step) { steps_.Push(step); }
     // Clear, then Push.
     void Set(IShot* step);
-    IShot* GetFront() const { return head_; }
+    IShot* GetFront() const { return steps_.Front(); }
     // Deletes every step.
-    void Clear();
+    void Clear() { steps_.Clear(); }
 
 private:
-    IShot* head_ = nullptr;
-    IShot* tail_ = nullptr;
+    CStepQueue<IShot> steps_;
 };
 
 // The two channels of a carrier. Channel -1 means both (channel 0 first) where an operation

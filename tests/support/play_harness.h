@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/task.h"
 #include "game/actors/player.h"
 #include "game/stage/stage.h"
 #include "platform/clock/clock.h"
@@ -48,6 +49,16 @@
 class CArchive;
 
 namespace testsupport {
+
+// The priorities of the task's live (registered, not unregistered) entries in the scheduler:
+// {10} for a part of a play that registered once at priority 10.
+inline std::vector<int> LivePriorities(const ITask* task) {
+    std::vector<int> priorities;
+    for (const CTaskEntry& e : GetTaskManager()->GetEntries()) {
+        if (e.task == task && !e.dead) priorities.push_back(e.priority);
+    }
+    return priorities;
+}
 
 // The vertices a recorded draw call was given.
 template <class V>

@@ -233,14 +233,11 @@ TEST_F(SweepTest, StartRegistersOnceAfterTheRegistriesAndStopForgetsTheFrames) {
     CHitWorker* worker = GetHitWorker();
     ASSERT_EQ(worker->Start(), 1);
     ASSERT_EQ(worker->Start(), 1);
-    int live = 0;
+    EXPECT_EQ(testsupport::LivePriorities(worker), std::vector<int>{10});
     const ITask* last = nullptr;
     for (const CTaskEntry& e : GetTaskManager()->GetEntries()) {
-        if (e.dead) continue;
-        if (e.task == worker) ++live;
-        if (e.priority == 10) last = e.task;
+        if (!e.dead && e.priority == 10) last = e.task;
     }
-    EXPECT_EQ(live, 1);
     EXPECT_EQ(last, worker); // last of priority 10: after the manager and the registries
     const int before = worker->GetFrame(); // counted since the last clear
     worker->Update();

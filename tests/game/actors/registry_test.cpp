@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/task.h"
+#include "support/play_harness.h"
 
 namespace {
 
@@ -223,14 +224,7 @@ TEST_F(RegistryTest, IdleRegistryKeepsItsObjectsAndStartsOnce) {
 
     ASSERT_EQ(registry_->Start(), 1);
     ASSERT_EQ(registry_->Start(), 1);
-    int live = 0;
-    for (const CTaskEntry& entry : GetTaskManager()->GetEntries()) {
-        if (entry.task == registry_ && !entry.dead) {
-            ++live;
-            EXPECT_EQ(entry.priority, 10);
-        }
-    }
-    EXPECT_EQ(live, 1);
+    EXPECT_EQ(testsupport::LivePriorities(registry_), std::vector<int>{10});
     registry_->Stop();
     EXPECT_EQ(log_, (std::vector<std::string>{"~waiting"}));
     (void)waiting;

@@ -107,4 +107,17 @@ TEST(PlayHarness, AddsTestPlayersOnePerIndex) {
     EXPECT_EQ(GetPlayerManager()->GetCount(), 0);
 }
 
+TEST(PlayHarness, RunsOnOpenGlToo) {
+    testsupport::PlayHarness play(testsupport::PlayOptions().OpenGl());
+    ASSERT_EQ(play.Start(), 1);
+    EXPECT_EQ(play.Recording(), nullptr);
+    ASSERT_EQ(play.StartPlay(), 1);
+    GetHitWorker()->SetDebugOverlay(1);
+    play.AddPlayer(0, 320.0f, 240.0f);
+    ASSERT_EQ(play.Step(3), 1);
+    GetHitWorker()->SetDebugOverlay(0);
+    EXPECT_EQ(GetHitWorker()->GetFrame(), 3);
+    EXPECT_TRUE(play.LastDraws().empty()); // nothing is recorded on OpenGL
+}
+
 } // namespace

@@ -140,14 +140,7 @@ TEST_F(PlayerManagerTest, RemoveDeletesOnlyAListedPlayer) {
 
 TEST_F(PlayerManagerTest, FrameCountAdvancesWithTheUpdatesAndStartRegistersOnce) {
     EXPECT_EQ(manager_->Start(), 1); // a second start
-    int entries = 0;
-    for (const CTaskEntry& e : GetTaskManager()->GetEntries()) {
-        if (e.task == manager_ && !e.dead) {
-            ++entries;
-            EXPECT_EQ(e.priority, 10);
-        }
-    }
-    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(testsupport::LivePriorities(manager_), std::vector<int>{10});
     // The first step opens a frame; the manager registered in it first updates in the next one.
     for (int i = 0; i < 6; ++i) ASSERT_EQ(GetTaskManager()->Frame(), 1);
     EXPECT_EQ(manager_->GetFrame(), 4);

@@ -9,6 +9,7 @@
 
 #include "engine/core/task.h"
 #include "game/stage/camera.h"
+#include "support/play_harness.h"
 #include "support/render_fixture.h"
 
 namespace {
@@ -153,18 +154,10 @@ TEST_F(StageTest, CameraIsTheIdentityOnTheDevice) {
 TEST_F(StageTest, CameraRegistersOnceAndStopsClean) {
     CStageCamera* camera = GetStageCamera();
     EXPECT_EQ(camera->Start(), 1); // already started in SetUp
-    const auto& entries = GetTaskManager()->GetEntries();
-    int found = 0;
-    for (const CTaskEntry& e : entries) {
-        if (e.task == camera && !e.dead) {
-            ++found;
-            EXPECT_EQ(e.priority, 80);
-        }
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(testsupport::LivePriorities(camera), std::vector<int>{80});
     camera->Stop();
     EXPECT_EQ(camera->IsStarted(), 0);
-    EXPECT_TRUE(GetTaskManager()->FindTask(camera) == entries.end() || GetTaskManager()->FindTask(camera)->dead);
+    EXPECT_TRUE(testsupport::LivePriorities(camera).empty());
     EXPECT_EQ(camera->GetCentre(), CSize(320, 240)); // cleared from the device size
 }
 
