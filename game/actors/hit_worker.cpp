@@ -103,19 +103,23 @@ void CHitWorker::Draw() {
     if (overlay_) DrawHitShapes();
 }
 
+// The players are walked by index, not with the manager's cursor: a reaction may visit every
+// player itself (a boss that pays its bonus at the killing blow).
 void CHitWorker::CheckPlayersEnemies() {
     CPlayerManager* players = GetPlayerManager();
     CEnemyManager* enemies = GetEnemyManager();
-    for (players->First(); !players->IsEnd(); players->Next()) {
-        for (enemies->First(); !enemies->IsEnd(); enemies->Next()) TestPair(players->GetCurrent(), enemies->GetCurrent());
+    for (int i = 0; i < players->GetCount(); ++i) {
+        IPlayer* player = players->GetAt(i);
+        for (enemies->First(); !enemies->IsEnd(); enemies->Next()) TestPair(player, enemies->GetCurrent());
     }
 }
 
 void CHitWorker::CheckPlayersEnemyShots() {
     CPlayerManager* players = GetPlayerManager();
     CEnemyShotManager* shots = GetEnemyShotManager();
-    for (players->First(); !players->IsEnd(); players->Next()) {
-        for (shots->First(); !shots->IsEnd(); shots->Next()) TestPair(players->GetCurrent(), shots->GetCurrent());
+    for (int i = 0; i < players->GetCount(); ++i) {
+        IPlayer* player = players->GetAt(i);
+        for (shots->First(); !shots->IsEnd(); shots->Next()) TestPair(player, shots->GetCurrent());
     }
 }
 
@@ -174,7 +178,7 @@ int CHitWorker::Collide(const HitInfo& x, const HitInfo& y) {
 
 void CHitWorker::DrawHitShapes() {
     CPlayerManager* players = GetPlayerManager();
-    for (players->First(); !players->IsEnd(); players->Next()) DrawHitShape(players->GetCurrent());
+    for (int i = 0; i < players->GetCount(); ++i) DrawHitShape(players->GetAt(i));
     CPlayerShotManager* playerShots = GetPlayerShotManager();
     for (playerShots->First(); !playerShots->IsEnd(); playerShots->Next()) DrawHitShape(playerShots->GetCurrent());
     CEnemyManager* enemies = GetEnemyManager();

@@ -3,7 +3,8 @@
 //
 // Objects join in the constructor of their kind interface and leave in its destructor; the
 // registry never erases at once: Remove marks the entry removed, and only the registry's own
-// Update (and Clear) erase. A walk (First, IsEnd, GetCurrent, Next) skips entries still new or
+// Update and Clear erase, besides Add, which drops the stale entry of an object destroyed at the
+// same address (unless a walk stands on it; Update takes it then). A walk (First, IsEnd, GetCurrent, Next) skips entries still new or
 // already removed, so an object registered during a walk is first seen after the next Update.
 // Stop deletes every object still alive, reading each entry's removed flag when it reaches it
 // (a destructor may mark other entries removed).

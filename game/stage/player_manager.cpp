@@ -1,6 +1,6 @@
 #include "game/stage/player_manager.h"
 
-#include <iterator>
+#include <algorithm>
 
 #include "engine/core/rand.h"
 #include "game/actors/player.h"
@@ -31,7 +31,7 @@ CPlayerManager::~CPlayerManager() { Stop(); }
 void CPlayerManager::Clear() {
     started_ = 0;
     players_.clear();
-    cursor_ = players_.end();
+    cursor_ = 0;
     frame_ = 0;
 }
 
@@ -46,9 +46,9 @@ void CPlayerManager::Stop() {
     if (!started_) return;
     GetTaskManager()->Unregister(this);
     // The list is taken out first: a player's destructor may ask the manager about players.
-    std::list<IPlayer*> players;
+    std::vector<IPlayer*> players;
     players.swap(players_);
-    cursor_ = players_.end();
+    cursor_ = 0;
     for (IPlayer* player : players) delete player;
     Clear();
 }
@@ -69,13 +69,12 @@ IPlayer* CPlayerManager::Add(IPlayer* player) {
 }
 
 void CPlayerManager::Remove(IPlayer* player) {
-    for (auto it = players_.begin(); it != players_.end(); ++it) {
-        if (*it != player) continue;
-        if (cursor_ == it) ++cursor_;
-        players_.erase(it);
-        delete player;
-        return;
-    }
+    auto it = std::find(players_.begin(), players_.end(), player);
+    if (it == players_.end()) return;
+    // The cursor keeps its player; on the removed one it lands on the next.
+    if (static_cast<size_t>(it - players_.begin()) < cursor_) --cursor_;
+    players_.erase(it);
+    delete player;
 }
 
 IPlayer* CPlayerManager::Find(int playerIndex) {
@@ -87,18 +86,18 @@ IPlayer* CPlayerManager::Find(int playerIndex) {
 
 IPlayer* CPlayerManager::GetRandom() {
     if (players_.empty()) return nullptr;
-    const auto k = GetRand()->Int(static_cast<uint32_t>(players_.size()));
-    return *std::next(players_.begin(), static_cast<long>(k));
+    const uint32_t k = GetRand()->Int(static_cast<uint32_t>(players_.size()));
+    return players_[k];
 }
 
-void CPlayerManager::First() { cursor_ = players_.begin(); }
+void CPlayerManager::First() { cursor_ = 0; }
 
-int CPlayerManager::IsEnd() const { return cursor_ == players_.end(); }
+int CPlayerManager::IsEnd() const { return cursor_ >= players_.size(); }
 
-IPlayer* CPlayerManager::GetCurrent() const { return cursor_ == players_.end() ? nullptr : *cursor_; }
+IPlayer* CPlayerManager::GetCurrent() const { return cursor_ < players_.size() ? players_[cursor_] : nullptr; }
 
 void CPlayerManager::Next() {
-    if (cursor_ != players_.end()) ++cursor_;
+    if (cursor_ < players_.size()) ++cursor_;
 }
 
 void CPlayerManager::Update() { ++frame_; }

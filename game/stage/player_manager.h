@@ -4,8 +4,10 @@
 // owns every player in its list; the players register themselves as tasks.
 //
 // A visit reads: First; while !IsEnd: GetCurrent, ..., Next. There is one cursor, so visits never
-// nest.
-#include <list>
+// nest; a walk that runs reactions which may visit the players themselves (the hit worker's
+// sweeps) goes by GetCount and GetAt instead.
+#include <cstddef>
+#include <vector>
 
 #include "engine/core/task.h"
 
@@ -35,7 +37,8 @@ public:
     // Appends a player made elsewhere (a test character) and takes it over; null, and the caller
     // keeps it, when the pointer is null or a player of its index exists.
     IPlayer* Add(IPlayer* player);
-    // Takes the player out of the list and deletes it; nothing for a pointer not in the list.
+    // Takes the player out of the list and deletes it; nothing for a pointer not in the list. A
+    // cursor standing on it moves on to the next player.
     void Remove(IPlayer* player);
 
     // The first player whose index matches; null when none.
@@ -52,14 +55,17 @@ public:
     // Advances the frame count.
     void Update() override;
 
+    // The players in list order, without the cursor; GetAt is null outside 0 ... GetCount - 1.
+    int GetCount() const { return static_cast<int>(players_.size()); }
+    IPlayer* GetAt(int i) const { return i >= 0 && i < GetCount() ? players_[static_cast<std::size_t>(i)] : nullptr; }
+
     int IsStarted() const { return started_; }
     int GetFrame() const { return frame_; }
-    int GetCount() const { return static_cast<int>(players_.size()); }
 
 private:
     int started_ = 0;
-    std::list<IPlayer*> players_;
-    std::list<IPlayer*>::iterator cursor_;
+    std::vector<IPlayer*> players_;
+    std::size_t cursor_ = 0; // an index; players_.size() at the end
     int frame_ = 0;
 };
 

@@ -229,6 +229,29 @@ TEST_F(SweepTest, OneSlashHurtsOnlyTheFirstEnemyInSweepOrder) {
     EXPECT_EQ(hero->hitsGiven, 1);
 }
 
+TEST_F(SweepTest, AReactionMayVisitThePlayersDuringTheSweep) {
+    Player* p0 = AddPlayer("P0", 0);
+    Player* p1 = AddPlayer("P1", 1);
+    p0->record = Record(Circle(0, 0, 40), None());
+    p1->record = Record(Circle(0, 0, 40), None());
+    // A boss killed by the first player gives every player its bonus at once.
+    Enemy* boss = new Enemy(nullptr, "boss");
+    boss->record = Record(None(), Circle(0, 0, 16));
+    int visited = 0;
+    boss->onHitBy = [&visited](const HitInfo&, const HitInfo&) {
+        CPlayerManager* players = GetPlayerManager();
+        for (players->First(); !players->IsEnd(); players->Next()) ++visited;
+    };
+    Enemy* other = new Enemy(nullptr, "other");
+    other->record = Record(None(), Circle(0, 0, 16));
+    Age();
+    GetHitWorker()->Update();
+    EXPECT_EQ(visited, 4);
+    EXPECT_EQ(p0->hitsGiven, 2);
+    EXPECT_EQ(p1->hitsGiven, 2);
+    EXPECT_EQ(other->hitsTaken, 2);
+}
+
 TEST_F(SweepTest, StartRegistersOnceAfterTheRegistriesAndStopForgetsTheFrames) {
     CHitWorker* worker = GetHitWorker();
     ASSERT_EQ(worker->Start(), 1);

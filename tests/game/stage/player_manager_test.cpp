@@ -110,6 +110,9 @@ TEST_F(PlayerManagerTest, VisitsInCreationOrder) {
 
     std::vector<IPlayer*> players = AddPlayers(3);
     EXPECT_EQ(Visit(), players);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(manager_->GetAt(i), players[static_cast<size_t>(i)]);
+    EXPECT_EQ(manager_->GetAt(3), nullptr);
+    EXPECT_EQ(manager_->GetAt(-1), nullptr);
     // Next past the end stays at the end.
     manager_->Next();
     EXPECT_NE(manager_->IsEnd(), 0);
