@@ -161,6 +161,22 @@ TEST_F(StageTest, CameraRegistersOnceAndStopsClean) {
     EXPECT_EQ(camera->GetCentre(), CSize(320, 240)); // cleared from the device size
 }
 
+TEST_F(StageTest, CameraClearedWithoutADeviceTakesTheSizeWhenItStarts) {
+    CStageCamera* camera = GetStageCamera();
+    camera->Stop();
+    GetDevice()->Term();
+    camera->Clear(); // no device: a view of 0 x 0
+    EXPECT_EQ(camera->GetViewSize(), CSize(0, 0));
+    ASSERT_EQ(GetDevice()->Init(CDeviceMode{}), 1);
+    ASSERT_EQ(camera->Start(), 1);
+    EXPECT_EQ(camera->GetCentre(), CSize(320, 240));
+    EXPECT_EQ(camera->GetViewSize(), CSize(640, 480));
+    const D3DXVECTOR2 corner(0.0f, 0.0f);
+    D3DXVECTOR2 clamped;
+    stage_.ClampToView(&corner, &clamped);
+    EXPECT_EQ(clamped, D3DXVECTOR2(32.0f, 32.0f));
+}
+
 // ---- Facade --------------------------------------------------------------------------------------
 
 // Answers every slot with its own number and logs the calls.
