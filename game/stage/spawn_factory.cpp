@@ -76,7 +76,7 @@ void AddRouteMove(CMoveBase* move, RouteKey* keys, int count, const D3DXVECTOR2&
 
 void AddMovePattern(CMoveBase* move, int pattern, const D3DXVECTOR2& start, float speed) {
     if (!move) return;
-    move->SetPosition(D3DXVECTOR3(start.x, start.y, 0.0f));
+    move->SetPosition(start.x, start.y, 0.0f);
     switch (pattern) {
     case 1: move->Set(new CMoveGo(D3DXVECTOR2(-speed, 0.0f), -1)); return;
     case 2: move->Set(new CMoveGo(Polar(speed, k225), -1)); return;
