@@ -41,48 +41,7 @@
 #include <new>
 #include <numbers>
 
-// ---------------------------------------------------------------------------------------------
-// Counting heap: every form of operator new goes through malloc (counted), every delete to free.
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long long> g_allocations{0};
-
-void* CountedAlloc(std::size_t n) {
-    ++g_allocations;
-    return std::malloc(n ? n : 1);
-}
-void* CountedAlignedAlloc(std::size_t n, std::align_val_t al) {
-    ++g_allocations;
-    const std::size_t a = static_cast<std::size_t>(al);
-    const std::size_t rounded = (n + a - 1) / a * a;
-    return std::aligned_alloc(a, rounded ? rounded : a);
-}
-} // namespace
-
-void* operator new(std::size_t n) {
-    if (void* p = CountedAlloc(n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return ::operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
-void* operator new(std::size_t n, std::align_val_t al) {
-    if (void* p = CountedAlignedAlloc(n, al)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t al) { return ::operator new(n, al); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "counting_heap.h"
 
 namespace {
 
@@ -188,12 +147,12 @@ void RunFight(benchmark::State& state, bool countAllocations) {
         std::clock_t cpu = 0, game = 0;
         for (int f = 0; f < kFrames; ++f) {
             const std::clock_t start = std::clock();
-            const long long before = g_allocations;
+            const long long before = benchheap::AllocationCount();
             Spawn(f);
             if (f % 10 == 0) {
                 for (CParticle& e : emitters) e.Emit(0);
             }
-            const long long spawned = g_allocations;
+            const long long spawned = benchheap::AllocationCount();
             GetDevice()->Begin();
             GetScene()->Begin();
             GetTaskManager()->Frame();
@@ -203,7 +162,7 @@ void RunFight(benchmark::State& state, bool countAllocations) {
             if (plat::gfx::RecordingDevice* rec = plat::gfx::AsRecording(GetDevice()->GetD3DDevice())) rec->ClearCalls();
             if (f >= kWarmUp) {
                 spawnAllocs += spawned - before;
-                frameAllocs += g_allocations - spawned;
+                frameAllocs += benchheap::AllocationCount() - spawned;
                 cpu += std::clock() - start;
                 game += played - start;
                 ++measured;

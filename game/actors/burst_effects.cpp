@@ -36,8 +36,6 @@ CTextureTable<1> g_particle01Textures;
 CTextureTable<1> g_particle02Textures;
 CTextureTable<1> g_stardustTextures;
 
-struct PieceTag;
-
 int Count(int count) { return count > 0 ? count : 0; }
 
 float RandomHeading() { return static_cast<float>(GetRand()->Int(360)) * kRadiansPerDegree; }
@@ -82,12 +80,7 @@ void DrawTurnedQuad(float depth, const CRect& drawn, const CColor& color, const 
 
 CParticle00::CParticle00(const D3DXVECTOR2& centre, const D3DXVECTOR2& velocity, const D3DXVECTOR2& spread,
                          int life, int count)
-    : CEffectTask(kEffectPriority),
-      centre_(centre),
-      velocity_(velocity),
-      spread_(spread),
-      life_(life),
-      pieces_(SharedEffectMemory<PieceTag>()) {
+    : CBurst(centre, velocity), spread_(spread), life_(life) {
     MakeStreaks(pieces_, centre, Count(count));
 }
 
@@ -118,13 +111,7 @@ void CParticle00::ReleaseTextures() { g_particle00Textures.Release(); }
 
 CParticle01::CParticle01(const D3DXVECTOR2& centre, const D3DXVECTOR2& velocity, const D3DXVECTOR2& spread,
                          int flightTime, int holdTime, int count)
-    : CEffectTask(kEffectPriority),
-      centre_(centre),
-      velocity_(velocity),
-      spread_(spread),
-      flightTime_(flightTime),
-      holdTime_(holdTime),
-      pieces_(SharedEffectMemory<PieceTag>()) {
+    : CBurst(centre, velocity), spread_(spread), flightTime_(flightTime), holdTime_(holdTime) {
     MakeStreaks(pieces_, centre, Count(count));
 }
 
@@ -182,12 +169,7 @@ void CParticle01::ReleaseTextures() { g_particle01Textures.Release(); }
 
 CParticle02::CParticle02(const D3DXVECTOR2& centre, const D3DXVECTOR2& velocity, const D3DXVECTOR2& spread,
                          int life, int count)
-    : CEffectTask(kEffectPriority),
-      centre_(centre),
-      velocity_(velocity),
-      spread_(spread),
-      life_(life),
-      pieces_(SharedEffectMemory<PieceTag>()) {
+    : CBurst(centre, velocity), spread_(spread), life_(life) {
     const int n = Count(count);
     pieces_.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -231,15 +213,9 @@ void CParticle02::ReleaseTextures() { g_particle02Textures.Release(); }
 
 CSpark00::CSpark00(const D3DXVECTOR2& centre, const D3DXVECTOR2& velocity, const D3DXVECTOR2& size,
                    const CColor& colour, int life, int count)
-    : CEffectTask(kEffectPriority),
-      centre_(centre),
-      velocity_(velocity),
-      size_(size),
-      colour_(colour),
-      life_(life),
-      rays_(SharedEffectMemory<PieceTag>()) {
+    : CBurst(centre, velocity), size_(size), colour_(colour), life_(life) {
     const int n = Count(count);
-    rays_.reserve(static_cast<size_t>(n));
+    pieces_.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         SparkRay ray{};
         const float f = RandomReal(0.5f) + 0.5f;
@@ -248,7 +224,7 @@ CSpark00::CSpark00(const D3DXVECTOR2& centre, const D3DXVECTOR2& velocity, const
         ray.halfWidth = (RandomReal(3.0f) + 4.0f) * kRadiansPerDegree;
         ray.angle = RandomHeading();
         ray.spin = (RandomReal(2.0f) + 3.0f) * kRadiansPerDegree;
-        rays_.push_back(ray);
+        pieces_.push_back(ray);
     }
 }
 
@@ -257,7 +233,7 @@ void CSpark00::Update() {
         delete this;
         return;
     }
-    for (SparkRay& ray : rays_) ray.angle += ray.spin;
+    for (SparkRay& ray : pieces_) ray.angle += ray.spin;
 }
 
 void CSpark00::Draw() {
@@ -268,7 +244,7 @@ void CSpark00::Draw() {
     const CSize texel(0, 0);
     CPolygon2D* polygon = nullptr;
     int triangles = 0;
-    for (const SparkRay& ray : rays_) {
+    for (const SparkRay& ray : pieces_) {
         // One triangle per ray; a star of more rays than one list holds goes on in another.
         if (!polygon || triangles >= polygon->GetCapacity()) {
             polygon = GetScene()->CreatePolygon2D(kSparkDepth);

@@ -39,7 +39,27 @@ struct SparkRay {
     float spin;           // radians added per update
 };
 
-class CParticle00 final : public CEffectTask, public CPooled<CParticle00, 64> {
+// What the bursts with piece records share: the frame counter, the centre and its velocity, and
+// the pieces, made in the constructor from node memory kept across frames.
+template <class Piece>
+class CBurst : public CEffectTask {
+public:
+    ~CBurst() override = default;
+    const std::pmr::vector<Piece>& GetPieces() const { return pieces_; }
+
+protected:
+    static constexpr int kPriority = 50;
+    struct PieceMemory;
+    CBurst(const D3DXVECTOR2& centre, const D3DXVECTOR2& velocity)
+        : CEffectTask(kPriority), centre_(centre), velocity_(velocity), pieces_(SharedEffectMemory<PieceMemory>()) {}
+
+    int t_ = 0;
+    D3DXVECTOR2 centre_;
+    D3DXVECTOR2 velocity_;
+    std::pmr::vector<Piece> pieces_;
+};
+
+class CParticle00 final : public CBurst<BurstParticle>, public CPooled<CParticle00, 64> {
 public:
     // The creators pass velocity (0, 0), spread (128, 128), life 15 and count 6.
     CParticle00(const D3DXVECTOR2& centre, const D3DXVECTOR2& velocity, const D3DXVECTOR2& spread, int life,
@@ -49,22 +69,16 @@ public:
     void Update() override;
     void Draw() override;
 
-    const std::pmr::vector<BurstParticle>& GetPieces() const { return pieces_; }
-
     static void LoadTextures();
     static void ReleaseTextures();
     static void ResetSprites() {}
 
 private:
-    int t_ = 0;
-    D3DXVECTOR2 centre_;
-    D3DXVECTOR2 velocity_;
     D3DXVECTOR2 spread_;
     int life_;
-    std::pmr::vector<BurstParticle> pieces_;
 };
 
-class CParticle01 final : public CEffectTask, public CPooled<CParticle01, 64> {
+class CParticle01 final : public CBurst<BurstParticle>, public CPooled<CParticle01, 64> {
 public:
     // The creator passes (0, 0), (128, 128), flight 15, hold 30 and count 6.
     CParticle01(const D3DXVECTOR2& centre, const D3DXVECTOR2& velocity, const D3DXVECTOR2& spread, int flightTime,
@@ -75,24 +89,18 @@ public:
     void Update() override;
     void Draw() override;
 
-    const std::pmr::vector<BurstParticle>& GetPieces() const { return pieces_; }
-
     static void LoadTextures();
     static void ReleaseTextures();
     static void ResetSprites() {}
 
 private:
     int phase_ = 0; // 0 flying, 1 holding
-    int t_ = 0;
-    D3DXVECTOR2 centre_;
-    D3DXVECTOR2 velocity_;
     D3DXVECTOR2 spread_;
     int flightTime_;
     int holdTime_;
-    std::pmr::vector<BurstParticle> pieces_;
 };
 
-class CParticle02 final : public CEffectTask, public CPooled<CParticle02, 64> {
+class CParticle02 final : public CBurst<BurstChip>, public CPooled<CParticle02, 64> {
 public:
     // The creator passes (0, 0), (64, 64), life 30 and count 6.
     CParticle02(const D3DXVECTOR2& centre, const D3DXVECTOR2& velocity, const D3DXVECTOR2& spread, int life,
@@ -102,22 +110,16 @@ public:
     void Update() override;
     void Draw() override;
 
-    const std::pmr::vector<BurstChip>& GetPieces() const { return pieces_; }
-
     static void LoadTextures();
     static void ReleaseTextures();
     static void ResetSprites() {}
 
 private:
-    int t_ = 0;
-    D3DXVECTOR2 centre_;
-    D3DXVECTOR2 velocity_;
     D3DXVECTOR2 spread_;
     int life_;
-    std::pmr::vector<BurstChip> pieces_;
 };
 
-class CSpark00 final : public CEffectTask, public CPooled<CSpark00, 16> {
+class CSpark00 final : public CBurst<SparkRay>, public CPooled<CSpark00, 16> {
 public:
     // size: the full ray length on each axis; colour: the rays' colour and starting alpha.
     CSpark00(const D3DXVECTOR2& centre, const D3DXVECTOR2& velocity, const D3DXVECTOR2& size, const CColor& colour,
@@ -127,20 +129,16 @@ public:
     void Update() override;
     void Draw() override;
 
-    const std::pmr::vector<SparkRay>& GetRays() const { return rays_; }
+    const std::pmr::vector<SparkRay>& GetRays() const { return pieces_; }
 
     static void LoadTextures() {}
     static void ReleaseTextures() {}
     static void ResetSprites() {}
 
 private:
-    int t_ = 0;
-    D3DXVECTOR2 centre_;
-    D3DXVECTOR2 velocity_;
     D3DXVECTOR2 size_;
     CColor colour_;
     int life_;
-    std::pmr::vector<SparkRay> rays_;
 };
 
 class CStardust final : public CEffectTask, public CPooled<CStardust, 16> {

@@ -26,8 +26,7 @@ constexpr int kCellPixels = 32;
 
 constexpr const char* kNumberTextureNames[1] = {"effect\\chainnumber00.bmp"};
 
-CTextureTable<1> g_numberTextures;
-CSpriteBatch g_numberBatch(kNumberDepth);
+CBatchedTextures<1> g_numberImages(kNumberDepth);
 
 SpriteCell NumberCell(int i) { return SpriteCell{0, CSize(kCellPixels * i, 0), CSize(kCellPixels, kCellPixels), CSize(16, 16)}; }
 
@@ -160,17 +159,9 @@ void CChainNumber::DrawCell(int cell, int x, int y, float scale, const CColor& c
     const int height = TruncateToInt(2.0f * size_.y * scale);
     CRect dest(0, 0, width, height);
     dest.Offset(x + (-c.anchor.x * width) / kCellPixels, y + (-c.anchor.y * height) / kCellPixels);
-    g_numberBatch.Add(StageRectToScreen(dest), color, c.Source());
+    g_numberImages.Add(c.texture, StageRectToScreen(dest), color, c.Source());
 }
 
-void CChainNumber::LoadTextures() {
-    g_numberTextures.Load(kNumberTextureNames);
-    g_numberBatch.Forget();
-}
-
-void CChainNumber::ReleaseTextures() {
-    g_numberTextures.Release();
-    g_numberBatch.Forget();
-}
-
-void CChainNumber::ResetSprites() { g_numberBatch.Reset(g_numberTextures.Get(0)); }
+void CChainNumber::LoadTextures() { g_numberImages.Load(kNumberTextureNames); }
+void CChainNumber::ReleaseTextures() { g_numberImages.Release(); }
+void CChainNumber::ResetSprites() { g_numberImages.Reset(); }

@@ -38,9 +38,8 @@ constexpr const char* kLaserNames[1] = {"effect\\laser00.bmp"};
 
 CTextureTable<1> g_ring01Textures;
 CTextureTable<2> g_ring02Textures;
-CTextureTable<1> g_ring03Textures;
 CTextureTable<1> g_laserTextures;
-CSpriteBatch g_ring03Batch(kKnockRingDepth, kBlendAdd);
+CBatchedTextures<1> g_ring03Images(kKnockRingDepth, kBlendAdd);
 
 const CRect kRingSource(0, 0, kRingImage, kRingImage);
 
@@ -100,14 +99,17 @@ void CRing00::Draw() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// CRing01
+// CRing01 and CRing02
 
-CRing01::CRing01(const D3DXVECTOR2& centre, const D3DXVECTOR2& size, const CColor& colour, int life)
+CGrowingRing::CGrowingRing(const D3DXVECTOR2& centre, const D3DXVECTOR2& size, const CColor& colour, int life)
     : CEffectTask(kEffectPriority), centre_(centre), size_(size), colour_(colour), life_(life) {}
 
-void CRing01::Update() {
+void CGrowingRing::Update() {
     if (!LifeGoesOn(t_, life_) || !GetStageProxy()->IsNear(&centre_)) delete this;
 }
+
+CRing01::CRing01(const D3DXVECTOR2& centre, const D3DXVECTOR2& size, const CColor& colour, int life)
+    : CGrowingRing(centre, size, colour, life) {}
 
 void CRing01::Draw() {
     CSprite2D* sprite = DrawGrowingRing(kTiltedRingDepth, centre_, size_, colour_, t_ + 1, life_, g_ring01Textures.Get(0));
@@ -126,15 +128,8 @@ void CRing01::Draw() {
 void CRing01::LoadTextures() { g_ring01Textures.Load(kRing01Names); }
 void CRing01::ReleaseTextures() { g_ring01Textures.Release(); }
 
-// ---------------------------------------------------------------------------------------------
-// CRing02
-
 CRing02::CRing02(const D3DXVECTOR2& centre, const D3DXVECTOR2& size, const CColor& colour, int life)
-    : CEffectTask(kEffectPriority), centre_(centre), size_(size), colour_(colour), life_(life) {}
-
-void CRing02::Update() {
-    if (!LifeGoesOn(t_, life_) || !GetStageProxy()->IsNear(&centre_)) delete this;
-}
+    : CGrowingRing(centre, size, colour, life) {}
 
 void CRing02::Draw() {
     ITexture* texture = g_ring02Textures.Get(t_ < life_ / 2 ? 0 : 1);
@@ -159,20 +154,12 @@ void CRing03::Draw() {
     const float a = StepLerpFloat(0.0f, 1.0f, t_ + 1, life_);
     const CRect drawn = RingQuad(centre_, TruncateToInt(2.0f * size_.x * a), TruncateToInt(2.0f * size_.y * a));
     const CColor color(255, 255, 255, static_cast<unsigned>(TruncateToInt((1.0f - a) * 255.0f)));
-    g_ring03Batch.Add(drawn, color, kRingSource);
+    g_ring03Images.Add(0, drawn, color, kRingSource);
 }
 
-void CRing03::LoadTextures() {
-    g_ring03Textures.Load(kRing03Names);
-    g_ring03Batch.Forget();
-}
-
-void CRing03::ReleaseTextures() {
-    g_ring03Textures.Release();
-    g_ring03Batch.Forget();
-}
-
-void CRing03::ResetSprites() { g_ring03Batch.Reset(g_ring03Textures.Get(0)); }
+void CRing03::LoadTextures() { g_ring03Images.Load(kRing03Names); }
+void CRing03::ReleaseTextures() { g_ring03Images.Release(); }
+void CRing03::ResetSprites() { g_ring03Images.Reset(); }
 
 // ---------------------------------------------------------------------------------------------
 // CLaser

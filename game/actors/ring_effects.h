@@ -38,20 +38,17 @@ private:
     int life_;
 };
 
-class CRing01 final : public CEffectTask, public CPooled<CRing01, 32> {
+// What the two bomb rings share: they grow from 50 pixels across towards twice their size plus
+// 50 while they fade, and do not move; deleted when their life is over or their centre is not in
+// the near area.
+class CGrowingRing : public CEffectTask {
 public:
-    // Grows from 50 pixels across towards twice size plus 50. It does not move.
-    CRing01(const D3DXVECTOR2& centre, const D3DXVECTOR2& size, const CColor& colour, int life);
-    ~CRing01() override = default;
-
+    ~CGrowingRing() override = default;
     void Update() override;
-    void Draw() override;
 
-    static void LoadTextures();
-    static void ReleaseTextures();
-    static void ResetSprites() {}
+protected:
+    CGrowingRing(const D3DXVECTOR2& centre, const D3DXVECTOR2& size, const CColor& colour, int life);
 
-private:
     int t_ = 0;
     D3DXVECTOR2 centre_;
     D3DXVECTOR2 size_;
@@ -59,24 +56,30 @@ private:
     int life_;
 };
 
-class CRing02 final : public CEffectTask, public CPooled<CRing02, 32> {
+class CRing01 final : public CGrowingRing, public CPooled<CRing01, 32> {
 public:
-    CRing02(const D3DXVECTOR2& centre, const D3DXVECTOR2& size, const CColor& colour, int life);
-    ~CRing02() override = default;
+    // Spins and tilts in 3D about its centre while it grows (depth 0.5).
+    CRing01(const D3DXVECTOR2& centre, const D3DXVECTOR2& size, const CColor& colour, int life);
+    ~CRing01() override = default;
 
-    void Update() override;
     void Draw() override;
 
     static void LoadTextures();
     static void ReleaseTextures();
     static void ResetSprites() {}
+};
 
-private:
-    int t_ = 0;
-    D3DXVECTOR2 centre_;
-    D3DXVECTOR2 size_;
-    CColor colour_;
-    int life_;
+class CRing02 final : public CGrowingRing, public CPooled<CRing02, 32> {
+public:
+    // Flat, depth 0.3, its image switching at half its life.
+    CRing02(const D3DXVECTOR2& centre, const D3DXVECTOR2& size, const CColor& colour, int life);
+    ~CRing02() override = default;
+
+    void Draw() override;
+
+    static void LoadTextures();
+    static void ReleaseTextures();
+    static void ResetSprites() {}
 };
 
 class CRing03 final : public CEffectTask, public CPooled<CRing03, 64> {

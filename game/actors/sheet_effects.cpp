@@ -26,12 +26,10 @@ constexpr const char* kImpactNames[1] = {"effect\\impact00.bmp"};
 constexpr const char* kLaunchNames[1] = {"effect\\launch00.bmp"};
 constexpr const char* kCloudNames[1] = {"effect\\cloud00.bmp"};
 
-CTextureTable<1> g_explosionTextures;
-CTextureTable<1> g_impactTextures;
+CBatchedTextures<1> g_explosionImages(kSheetDepth);
+CBatchedTextures<1> g_impactImages(kSheetDepth);
 CTextureTable<1> g_launchTextures;
 CTextureTable<1> g_cloudTextures;
-CSpriteBatch g_explosionBatch(kSheetDepth);
-CSpriteBatch g_impactBatch(kSheetDepth);
 
 const CColor kWhite(255, 255, 255, 255);
 
@@ -55,16 +53,6 @@ int AdvanceSheet(int& tick, int& frame, int period, int lastCell) {
     return frame > lastCell;
 }
 
-// The quad of a cell drawn at twice size with its anchor, scaled alike, on position.
-void AddSheetQuad(CSpriteBatch& batch, const SpriteCell& cell, const D3DXVECTOR2& position, const D3DXVECTOR2& size) {
-    const CRect source = cell.Source();
-    CRect drawn(0, 0, TruncateToInt(2.0f * size.x), TruncateToInt(2.0f * size.y));
-    const int dx = -cell.anchor.x * drawn.Width() / source.Width();
-    const int dy = -cell.anchor.y * drawn.Height() / source.Height();
-    drawn.Offset(TruncateToInt(static_cast<float>(dx) + position.x), TruncateToInt(static_cast<float>(dy) + position.y));
-    batch.Add(StageRectToScreen(drawn), kWhite, source);
-}
-
 // A primitive of its own for one quad; nothing when the scene has none left.
 void DrawOwnQuad(float depth, const CRect& drawn, const CColor& color, const CRect& source, ITexture* texture,
                  int blend) {
@@ -76,64 +64,46 @@ void DrawOwnQuad(float depth, const CRect& drawn, const CColor& color, const CRe
     sprite->SetBlend(blend);
 }
 
+const CSheetEffect::Sheet kExplosionSheet{kExplosionPeriod, kExplosionLastCell, Cell64, &g_explosionImages};
+const CSheetEffect::Sheet kImpactSheet{kImpactPeriod, kImpactLastCell, Cell32, &g_impactImages};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// CExplosion
+// CSheetEffect
+
+CSheetEffect::CSheetEffect(const Sheet& sheet, const D3DXVECTOR2& position, const D3DXVECTOR2& velocity,
+                           const D3DXVECTOR2& size)
+    : CEffectTask(kEffectPriority), sheet_(sheet), position_(position), velocity_(velocity), size_(size) {}
+
+void CSheetEffect::Update() {
+    if (AdvanceSheet(tick_, frame_, sheet_.period, sheet_.lastCell) || !MoveNear(position_, velocity_)) delete this;
+}
+
+void CSheetEffect::Draw() {
+    // Twice the given size, the anchor scaled alike (integer arithmetic) and put on the position.
+    const SpriteCell cell = sheet_.cell(frame_);
+    const CRect source = cell.Source();
+    CRect drawn(0, 0, TruncateToInt(2.0f * size_.x), TruncateToInt(2.0f * size_.y));
+    const int dx = -cell.anchor.x * drawn.Width() / source.Width();
+    const int dy = -cell.anchor.y * drawn.Height() / source.Height();
+    drawn.Offset(TruncateToInt(static_cast<float>(dx) + position_.x), TruncateToInt(static_cast<float>(dy) + position_.y));
+    sheet_.images->Add(cell.texture, StageRectToScreen(drawn), kWhite, source);
+}
 
 CExplosion::CExplosion(const D3DXVECTOR2& position, const D3DXVECTOR2& velocity, const D3DXVECTOR2& size)
-    : CEffectTask(kEffectPriority), position_(position), velocity_(velocity), size_(size) {}
+    : CSheetEffect(kExplosionSheet, position, velocity, size) {}
 
-void CExplosion::Update() {
-    if (AdvanceSheet(tick_, frame_, kExplosionPeriod, kExplosionLastCell)) {
-        delete this;
-        return;
-    }
-    if (!MoveNear(position_, velocity_)) delete this;
-}
-
-void CExplosion::Draw() { AddSheetQuad(g_explosionBatch, Cell64(frame_), position_, size_); }
-
-void CExplosion::LoadTextures() {
-    g_explosionTextures.Load(kExplosionNames);
-    g_explosionBatch.Forget();
-}
-
-void CExplosion::ReleaseTextures() {
-    g_explosionTextures.Release();
-    g_explosionBatch.Forget();
-}
-
-void CExplosion::ResetSprites() { g_explosionBatch.Reset(g_explosionTextures.Get(0)); }
-
-// ---------------------------------------------------------------------------------------------
-// CImpact
+void CExplosion::LoadTextures() { g_explosionImages.Load(kExplosionNames); }
+void CExplosion::ReleaseTextures() { g_explosionImages.Release(); }
+void CExplosion::ResetSprites() { g_explosionImages.Reset(); }
 
 CImpact::CImpact(const D3DXVECTOR2& position, const D3DXVECTOR2& velocity, const D3DXVECTOR2& size)
-    : CEffectTask(kEffectPriority), position_(position), velocity_(velocity), size_(size) {}
+    : CSheetEffect(kImpactSheet, position, velocity, size) {}
 
-void CImpact::Update() {
-    if (AdvanceSheet(tick_, frame_, kImpactPeriod, kImpactLastCell)) {
-        delete this;
-        return;
-    }
-    if (!MoveNear(position_, velocity_)) delete this;
-}
-
-// Impacts beyond one primitive's 42 quads spill into further batches, as explosions do.
-void CImpact::Draw() { AddSheetQuad(g_impactBatch, Cell32(frame_), position_, size_); }
-
-void CImpact::LoadTextures() {
-    g_impactTextures.Load(kImpactNames);
-    g_impactBatch.Forget();
-}
-
-void CImpact::ReleaseTextures() {
-    g_impactTextures.Release();
-    g_impactBatch.Forget();
-}
-
-void CImpact::ResetSprites() { g_impactBatch.Reset(g_impactTextures.Get(0)); }
+void CImpact::LoadTextures() { g_impactImages.Load(kImpactNames); }
+void CImpact::ReleaseTextures() { g_impactImages.Release(); }
+void CImpact::ResetSprites() { g_impactImages.Reset(); }
 
 // ---------------------------------------------------------------------------------------------
 // CLaunch00

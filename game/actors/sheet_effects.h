@@ -11,24 +11,35 @@
 #include "engine/core/types.h"
 #include "engine/core/vecmath.h"
 #include "game/actors/effect_task.h"
+#include "game/actors/sprite_batch.h"
 
 class IPlayer;
 
-class CExplosion final : public CEffectTask, public CPooled<CExplosion, 256> {
+// The animation the explosion and the impact share: the next cell every few updates, the effect
+// moving by its velocity; each draw puts the current cell, at twice the given size with its anchor
+// on the position, into the class's shared batch.
+class CSheetEffect : public CEffectTask {
 public:
-    // The enemies pass their position, velocity (0, 0) and size (64, 64).
-    CExplosion(const D3DXVECTOR2& position, const D3DXVECTOR2& velocity, const D3DXVECTOR2& size);
-    ~CExplosion() override = default;
+    // The class's sheet: updates per cell, the last cell, the cell table and the shared batch.
+    struct Sheet {
+        int period;
+        int lastCell;
+        SpriteCell (*cell)(int index);
+        CBatchedTextures<1>* images;
+    };
 
-    // A cell every 2 updates; deleted in its 32nd update, or when it moves out of the near area.
+    ~CSheetEffect() override = default;
+
+    // Deleted once the cell index passes the last cell, or when it moves out of the near area.
     void Update() override;
     void Draw() override;
 
-    static void LoadTextures();
-    static void ReleaseTextures();
-    static void ResetSprites();
+protected:
+    CSheetEffect(const Sheet& sheet, const D3DXVECTOR2& position, const D3DXVECTOR2& velocity,
+                 const D3DXVECTOR2& size);
 
 private:
+    const Sheet& sheet_;
     int frame_ = 0;
     int tick_ = 0;
     D3DXVECTOR2 position_;
@@ -36,26 +47,28 @@ private:
     D3DXVECTOR2 size_;
 };
 
-class CImpact final : public CEffectTask, public CPooled<CImpact, 256> {
+class CExplosion final : public CSheetEffect, public CPooled<CExplosion, 256> {
 public:
-    // The enemies pass velocity (0, 0) and size (32, 32).
-    CImpact(const D3DXVECTOR2& position, const D3DXVECTOR2& velocity, const D3DXVECTOR2& size);
-    ~CImpact() override = default;
-
-    // A cell every 3 updates; deleted in its 15th update, or when it moves out of the near area.
-    void Update() override;
-    void Draw() override;
+    // The enemies pass their position, velocity (0, 0) and size (64, 64). A cell every 2
+    // updates; deleted in its 32nd update.
+    CExplosion(const D3DXVECTOR2& position, const D3DXVECTOR2& velocity, const D3DXVECTOR2& size);
+    ~CExplosion() override = default;
 
     static void LoadTextures();
     static void ReleaseTextures();
     static void ResetSprites();
+};
 
-private:
-    int frame_ = 0;
-    int tick_ = 0;
-    D3DXVECTOR2 position_;
-    D3DXVECTOR2 velocity_;
-    D3DXVECTOR2 size_;
+class CImpact final : public CSheetEffect, public CPooled<CImpact, 256> {
+public:
+    // The enemies pass velocity (0, 0) and size (32, 32). A cell every 3 updates; deleted in its
+    // 15th update. Impacts beyond one primitive's 42 quads spill into further batches.
+    CImpact(const D3DXVECTOR2& position, const D3DXVECTOR2& velocity, const D3DXVECTOR2& size);
+    ~CImpact() override = default;
+
+    static void LoadTextures();
+    static void ReleaseTextures();
+    static void ResetSprites();
 };
 
 class CLaunch00 final : public CEffectTask, public CPooled<CLaunch00, 16> {

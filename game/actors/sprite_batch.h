@@ -58,9 +58,15 @@ private:
 class CSpriteBatch {
 public:
     // Primitives are taken at depth and get blend mode blend; every quad lies at z = depth.
-    constexpr explicit CSpriteBatch(float depth, int blend = 0) : depth_(depth), blend_(blend) {}
+    constexpr explicit CSpriteBatch(float depth = 0.0f, int blend = 0) : depth_(depth), blend_(blend) {}
     CSpriteBatch(const CSpriteBatch&) = delete;
     CSpriteBatch& operator=(const CSpriteBatch&) = delete;
+
+    // The depth and blend mode of the primitives taken from now on.
+    void Set(float depth, int blend) {
+        depth_ = depth;
+        blend_ = blend;
+    }
 
     // The frame's first primitive: a new one from the scene, count 0. texture (null draws
     // untextured) is set on it and on every primitive taken after it.
@@ -88,6 +94,41 @@ private:
     const CTransEx* trans_ = nullptr;
     CSprite2D* sprite_ = nullptr;
     int count_ = 0;
+};
+
+// A class's images with one shared batch per image, all at one depth and blend mode: the three
+// stage hooks of a batched class are Load, Release and Reset.
+template <int N>
+class CBatchedTextures {
+public:
+    explicit CBatchedTextures(float depth, int blend = 0) {
+        for (CSpriteBatch& batch : batches_) batch.Set(depth, blend);
+    }
+
+    // LoadTextures: the images; no batch is held until the next Reset.
+    void Load(const char* const (&names)[N]) {
+        textures_.Load(names);
+        for (CSpriteBatch& batch : batches_) batch.Forget();
+    }
+    // ReleaseTextures.
+    void Release() {
+        textures_.Release();
+        for (CSpriteBatch& batch : batches_) batch.Forget();
+    }
+    // ResetSprites: a fresh batch for every image.
+    void Reset() {
+        for (int i = 0; i < N; ++i) batches_[i].Reset(textures_.Get(i));
+    }
+    // One quad into the batch of an image: 1 when added; 0 when no primitive could be had or the
+    // slot is outside the table.
+    int Add(int slot, const CRect& dest, const CColor& color, const CRect& src) {
+        return slot >= 0 && slot < N ? batches_[slot].Add(dest, color, src) : 0;
+    }
+    ITexture* Get(int slot) const { return textures_.Get(slot); }
+
+private:
+    CTextureTable<N> textures_;
+    CSpriteBatch batches_[N];
 };
 
 // Stage coordinates to screen pixels through the stage camera: a rectangle, and a point given the
