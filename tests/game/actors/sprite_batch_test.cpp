@@ -1,6 +1,6 @@
 // The shared sprite batch: quads spill into a new primitive of the same depth at capacity, a
 // renewal that found no primitive is tried again by the next quad, a transform reaches every
-// primitive; the class texture table.
+// primitive; the class texture table and its batch per image.
 #include "game/actors/sprite_batch.h"
 
 #include "effect_fixture.h"
@@ -134,6 +134,26 @@ TEST_F(SpriteBatchTest, TextureTableLoadsEachNameAndGivesEveryReferenceBack) {
     EXPECT_EQ(table.Get(2), nullptr);
     table.Release();
     EXPECT_EQ(table.Get(0), nullptr);
+    EXPECT_EQ(GetTextureManager()->GetTextureCount(), before);
+
+    // With a batch per image: each quad goes to its image's batch, a slot outside the table nowhere.
+    CBatchedTextures<2> images(0.6f);
+    images.Load(names);
+    GetScene()->Begin();
+    images.Reset();
+    const CColor white(255, 255, 255, 255);
+    const CRect src(0, 0, 8, 8);
+    EXPECT_EQ(images.Add(0, CRect(0, 0, 8, 8), white, src), 1);
+    EXPECT_EQ(images.Add(1, CRect(8, 0, 16, 8), white, src), 1);
+    EXPECT_EQ(images.Add(2, CRect(16, 0, 24, 8), white, src), 0);
+    EXPECT_EQ(images.Add(-1, CRect(16, 0, 24, 8), white, src), 0);
+    Rec()->ClearCalls();
+    GetScene()->Render();
+    const auto draws = Draws();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_NE(draws[0].state.texture, nullptr) << "the image's batch binds the image";
+    EXPECT_EQ(draws[1].state.texture, nullptr) << "the missing image draws untextured";
+    images.Release();
     EXPECT_EQ(GetTextureManager()->GetTextureCount(), before);
 }
 
