@@ -73,7 +73,6 @@ protected:
         ASSERT_EQ(GetDevice()->Init(CDeviceMode{}), 1);
         ASSERT_EQ(GetTextureManager()->Init(), 1);
         ASSERT_EQ(GetScene()->Init(), 1);
-        host_.SetWindow(window_.get());
         ASSERT_EQ(tasks_->Init(), 1);
         tasks_->SetFrameHost(&host_);
         tasks_->Register(&picture_, 0);
@@ -89,7 +88,6 @@ protected:
         GetTextureManager()->Term();
         GetDevice()->Term();
         gfx::SetSystemFactory(nullptr);
-        host_.SetWindow(nullptr);
     }
 
     static gfx::RecordingDevice* Rec() { return gfx::AsRecording(GetDevice()->GetD3DDevice()); }
