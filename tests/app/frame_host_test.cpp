@@ -166,6 +166,22 @@ protected:
     PictureTask picture_{&clock_};
 };
 
+TEST_F(FpsTextTest, WindowAndModeQuestionsGoToTheDevice) {
+    EXPECT_EQ(host_.GetHWND(), GetDevice()->GetHWND());
+    EXPECT_EQ(host_.GetHWND(), window_.get());
+    EXPECT_EQ(host_.IsWindowed(), 1);
+    EXPECT_EQ(host_.GetDeviceHeight(), 480);
+    EXPECT_EQ(host_.DeviceReset(0), 1);
+    EXPECT_EQ(GetDevice()->IsWindowed(), 0);
+    EXPECT_EQ(host_.IsWindowed(), 0);
+    EXPECT_FALSE(window_->IsFullScreen()) << "the window itself is the device's to switch";
+    EXPECT_EQ(host_.DeviceReset(1), 1);
+    EXPECT_EQ(host_.IsWindowed(), 1);
+    GetDevice()->GetD3DDevice()->FailResets(1);
+    EXPECT_EQ(host_.DeviceReset(0), 0);
+    EXPECT_EQ(host_.IsWindowed(), 1);
+}
+
 TEST_F(FpsTextTest, TheLineOfAFrameIsDrawnOverTheNextFrameBeforeItsPresent) {
     tasks_->SetShowFps(1);
     ASSERT_EQ(tasks_->Frame(), 1); // opens the first frame
@@ -282,9 +298,11 @@ TEST_F(FpsTextTest, TheAtlasGoesWhenTheDeviceEnds) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(tasks_->Frame(), 1);
     ASSERT_EQ(GetTextureManager()->GetTextureCount(), 1);
 
-    // A frame step without a started device gives the atlas back.
+    // Without a started device nothing is lost or presented, and the atlas made on the old one
+    // is given back.
     GetDevice()->Term();
-    ASSERT_EQ(tasks_->Frame(), 1);
+    EXPECT_EQ(host_.TestCooperativeLevel(), DeviceState::kOk);
+    host_.DevicePresent();
     EXPECT_EQ(host_.GetFpsFont(), nullptr);
     EXPECT_EQ(GetTextureManager()->GetTextureCount(), 0);
 

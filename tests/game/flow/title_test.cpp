@@ -247,6 +247,8 @@ struct EndCase {
     bool quit; // a quit, else a device that cannot be reset
 };
 
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
 class TitleEnd : public TitleTest, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(TitleEnd, MenuEndsWithoutAChoiceWhenTheFrameLoopEnds) {
