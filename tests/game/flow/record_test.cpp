@@ -69,6 +69,9 @@ TEST_F(RecordTest, CountUpNearTheTopOfTheRangeEndsAndNeverGoesBack) {
         }
         EXPECT_LT(steps, 200);
     }
+    // A total beyond the int range stays at its top.
+    CRecord big(INT_MAX, 1);
+    EXPECT_EQ(big.GetTotal(), INT_MAX);
 }
 
 TEST_F(RecordTest, DigitsHideLeadingZerosAndShowTheLastSeven) {
