@@ -74,11 +74,11 @@ int InitGame() { return 1; }
 
 void TermGame() {}
 
-void RunGame() {
-    if (InitGame()) {
-        PlayGame();
-        TermGame();
-    }
+int RunGame() {
+    if (!InitGame()) return 0;
+    PlayGame();
+    TermGame();
+    return 1;
 }
 
 int IsAllOut() {

@@ -4,8 +4,9 @@
 // the result screen over a half-dark cover, every player out shows the game-over screen once
 // the previous rate is back; a quit skips both screens but still stops everything in order.
 
-// Runs one play; returns once it and its closing screen have ended.
-void RunGame();
+// Runs one play; returns once it and its closing screen have ended: 1 when a play was run, 0
+// when none could be set up.
+int RunGame();
 int InitGame();
 void PlayGame();
 void TermGame();
