@@ -10,6 +10,7 @@
 #include "game/actors/registries.h"
 #include "game/flow/game_over.h"
 #include "game/flow/record.h"
+#include "game/flow/screen_loop.h"
 #include "game/stage/camera.h"
 #include "game/stage/player_manager.h"
 #include "game/stage/stage.h"
@@ -20,14 +21,6 @@ constexpr int kPlayRate = 50;
 constexpr int kHeroType = 1;
 // Just above the result screen's depth, so that the half-dark cover is drawn behind it.
 const float kCoverDepth = std::bit_cast<float>(static_cast<uint32_t>(0x3D4CCCED));
-
-// Steps frames while the screen is alive and the frame step goes on.
-template <class Screen>
-void RunScreen(Screen* screen) {
-    screen->Init();
-    while (screen->IsAlive() && GetTaskManager()->Frame()) {
-    }
-}
 
 void StartPlay() {
     GetPlayerManager()->Start();
