@@ -58,6 +58,7 @@ TEST(FrontierTest, PlayHoldsTheStageWithItsMusicAndCleared) {
 TEST(FrontierMapTest, TilesScrollAtEachLayersSpeed) {
     testsupport::PlayHarness play;
     ASSERT_EQ(play.Start(), 1);
+    ASSERT_EQ(play.StartPlay(), 1); // the clouds it sends are swept with the play
     CFrontierMap map;
     map.StartScrolling();
     // The first scrolling update restarts the counter at 0; a hundred more bring it to 100.
