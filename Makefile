@@ -2,6 +2,7 @@
 JOBS    ?= $(shell nproc)
 RELEASE := build/release
 ASAN    := build/asan
+FUZZ    := build/fuzz
 
 # Every Debian package the project needs to build, run and test.
 PACKAGES := cmake make g++ pkg-config git \
@@ -9,8 +10,10 @@ PACKAGES := cmake make g++ pkg-config git \
 	libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho \
 	libogg-dev libvorbis-dev \
 	googletest libgtest-dev libgmock-dev libbenchmark-dev
+# Only `make fuzz` needs these: clang with its sanitizer and libFuzzer run-time libraries.
+FUZZ_PACKAGES := clang libclang-rt-dev
 
-.PHONY: deps build run test bench assets clean
+.PHONY: deps build run test bench fuzz assets clean
 
 deps:
 	@missing=""; \
@@ -50,6 +53,19 @@ test: deps
 bench: build
 	cmake --build $(RELEASE) --target benches -j $(JOBS)
 	@set -e; for b in $(RELEASE)/bench/*_bench; do if [ -x "$$b" ]; then echo "== $$b"; "$$b"; fi; done
+
+# Every fuzz target (tests/fuzz) built with clang and run for FUZZ_SECONDS seconds each.
+FUZZ_SECONDS ?= 60
+fuzz: PACKAGES += $(FUZZ_PACKAGES)
+fuzz: deps
+	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
+	  -DTARVOST_SANITIZE=ON -DTARVOST_FUZZ=ON -DTARVOST_BENCH=OFF
+	cmake --build $(FUZZ) --target fuzzers -j $(JOBS)
+	@set -e; while read -r exe corpus seeds; do \
+	  mkdir -p "$$corpus"; echo "== $$exe ($(FUZZ_SECONDS) s)"; \
+	  "$$exe" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=$(FUZZ)/ "$$corpus" $$seeds; \
+	done < $(FUZZ)/tests/fuzz/fuzz_targets.txt
 
 clean:
 	rm -rf build

@@ -7,7 +7,8 @@
 // Logical buttons: 0 up, 1 down, 2 left, 3 right, 4 ... 11 buttons 0 ... 7. Where each logical
 // button of a pad comes from on the game pad is read from the key configuration file ("key.ini",
 // sections "PAD0" ... "PAD3", keys "UP", "DOWN", "LEFT", "RIGHT", "BUTTON0" ... "BUTTON7"); logical
-// pads 0 and 1 are also driven by built-in keyboard keys, OR-ed with the pad.
+// pads 0 and 1 are also driven by built-in keyboard keys, OR-ed with the pad. A pad's d-pad reads as
+// its stick pushed to the end in that direction (the platform layer folds it into the axes).
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,18 +82,19 @@ public:
     // Samples every device once and appends a value to every button's history.
     void Poll();
 
-    // Button queries: logical button 0 ... 11 of logical pad 0 ... 3 (not range-checked).
-    int IsHeld(int button, int pad) const { return pads_[pad].button[button].IsHeld(); }
-    int IsPressed(int button, int pad) const { return pads_[pad].button[button].IsPressed(); }
-    int IsReleased(int button, int pad) const { return pads_[pad].button[button].IsReleased(); }
+    // Button queries: logical button 0 ... 11 of logical pad 0 ... 3. Any other button or pad is
+    // never held, pressed, released or repeating.
+    int IsHeld(int button, int pad) const { return Ask(FindButton(button, pad), &CInputButton::IsHeld); }
+    int IsPressed(int button, int pad) const { return Ask(FindButton(button, pad), &CInputButton::IsPressed); }
+    int IsReleased(int button, int pad) const { return Ask(FindButton(button, pad), &CInputButton::IsReleased); }
     // True on the 24th, 32nd, 40th ... consecutive frame of holding.
-    int IsRepeat(int button, int pad) const { return pads_[pad].button[button].IsRepeat(); }
+    int IsRepeat(int button, int pad) const { return Ask(FindButton(button, pad), &CInputButton::IsRepeat); }
 
-    // Mouse button 0 (primary) or 1 (secondary).
-    int IsMouseHeld(int i) const { return mouse_[i].IsHeld(); }
-    int IsMousePressed(int i) const { return mouse_[i].IsPressed(); }
-    int IsMouseReleased(int i) const { return mouse_[i].IsReleased(); }
-    int IsMouseRepeat(int i) const { return mouse_[i].IsRepeat(); }
+    // Mouse button 0 (primary) or 1 (secondary); any other is never down.
+    int IsMouseHeld(int i) const { return Ask(FindMouse(i), &CInputButton::IsHeld); }
+    int IsMousePressed(int i) const { return Ask(FindMouse(i), &CInputButton::IsPressed); }
+    int IsMouseReleased(int i) const { return Ask(FindMouse(i), &CInputButton::IsReleased); }
+    int IsMouseRepeat(int i) const { return Ask(FindMouse(i), &CInputButton::IsRepeat); }
     int GetMouseX() const { return mouseX_; }
     int GetMouseY() const { return mouseY_; }
 
@@ -101,12 +103,12 @@ public:
     void Acquire();
     void Unacquire();
 
-    // Read-only views for diagnostics and tests.
+    // Read-only views for diagnostics and tests (GetPad takes 0 ... 3, GetMouseButton 0 or 1).
     int IsInitialized() const { return initialized_; }
     const std::string& GetFileName() const { return fileName_; }
     const CInputPad& GetPad(int pad) const { return pads_[pad]; }
     const CInputButton& GetMouseButton(int i) const { return mouse_[i]; }
-    int HasPadDevice(int slot) const { return padDevices_[slot] != nullptr ? 1 : 0; }
+    int HasPadDevice(int slot) const { return slot >= 0 && slot < kPads && padDevices_[slot] != nullptr ? 1 : 0; }
 
     // The built-in keyboard key of logical button `button` of logical pad 0 or 1.
     static int GetBuiltInKey(int pad, int button);
@@ -115,6 +117,13 @@ private:
     friend plat::window::LResult InputWindowProc(plat::window::Window* window, plat::window::Msg msg,
                                                  plat::window::WParam wparam, plat::window::LParam lparam);
     bool EnumPadCallback(const plat::input::PadInstance& instance);
+    // The button a query names, or null outside the pads and buttons.
+    const CInputButton* FindButton(int button, int pad) const {
+        if (pad < 0 || pad >= kPads || button < 0 || button >= CInputPad::kButtons) return nullptr;
+        return &pads_[pad].button[button];
+    }
+    const CInputButton* FindMouse(int i) const { return i >= 0 && i < kMouseButtons ? &mouse_[i] : nullptr; }
+    static int Ask(const CInputButton* b, int (CInputButton::*query)() const) { return b ? (b->*query)() : 0; }
 
     int initialized_ = 0;
     std::string fileName_;

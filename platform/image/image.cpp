@@ -1,5 +1,7 @@
 #include "platform/image/image.h"
 
+#include "platform/image/bmp_rle.h"
+
 #include <bit>
 #include <utility>
 
@@ -14,6 +16,8 @@ constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kInfoHeaderSize = 40;
 
 constexpr uint32_t kCompressionRgb = 0;
+constexpr uint32_t kCompressionRle8 = 1;
+constexpr uint32_t kCompressionRle4 = 2;
 constexpr uint32_t kCompressionBitFields = 3;
 
 // Images with more pixels than this are refused: no texture of the program comes near it, and it
@@ -120,8 +124,11 @@ bool ReadHeader(const Reader& in, Header& h) {
             if (!h.red.Set(in.U32(masksAt)) || !h.green.Set(in.U32(masksAt + 4)) ||
                 !h.blue.Set(in.U32(masksAt + 8)))
                 return false;
+        } else if (h.compression == kCompressionRle8 || h.compression == kCompressionRle4) {
+            // Each run-length encoding belongs to one depth, and its rows always run bottom-up.
+            if (h.bpp != (h.compression == kCompressionRle8 ? 8 : 4) || h.topDown) return false;
         } else if (h.compression != kCompressionRgb) {
-            return false; // run-length, embedded JPEG/PNG and the rest are not decoded
+            return false; // embedded JPEG/PNG and the rest are not decoded
         }
         if (h.bpp <= 8) {
             const uint64_t full = uint64_t{1} << h.bpp;
@@ -154,37 +161,20 @@ bool ReadHeader(const Reader& in, Header& h) {
     return true;
 }
 
-} // namespace
+// Bytes of one uncompressed row: its pixels, padded to a multiple of four bytes.
+uint64_t RowStride(const Header& h) { return ((static_cast<uint64_t>(h.width) * h.bpp + 31) / 32) * 4; }
 
-bool IsBmp(const void* data, size_t size) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    return data != nullptr && size >= 2 && p[0] == 'B' && p[1] == 'M';
-}
-
-int DecodeBmp(const void* data, size_t size, Image& out) {
-    out = Image{};
-    if (data == nullptr) return 0;
-    const Reader in(static_cast<const unsigned char*>(data), size);
-    Header h;
-    if (!ReadHeader(in, h)) return 0;
-
-    const uint64_t stride = ((static_cast<uint64_t>(h.width) * h.bpp + 31) / 32) * 4;
-    if (!in.Has(h.pixelOffset, stride * static_cast<uint64_t>(h.height))) return 0;
-
-    std::vector<uint32_t> palette(h.paletteCount);
-    for (uint64_t i = 0; i < h.paletteCount; ++i) {
-        const unsigned char* e = in.At(h.paletteOffset + i * h.paletteEntrySize);
-        palette[i] = 0xFF000000u | (uint32_t{e[2]} << 16) | (uint32_t{e[1]} << 8) | e[0];
-    }
-
+// Rows stored as they are, each padded to a multiple of four bytes. The caller has checked that
+// every row lies inside the data.
+bool DecodeRows(const Reader& in, const Header& h, const std::vector<uint32_t>& palette, uint32_t* pixels) {
     const int width = static_cast<int>(h.width);
     const int height = static_cast<int>(h.height);
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    const uint64_t stride = RowStride(h);
     for (int y = 0; y < height; ++y) {
         const int fileRow = h.topDown ? y : height - 1 - y;
         const size_t rowOffset = static_cast<size_t>(h.pixelOffset + static_cast<uint64_t>(fileRow) * stride);
         const unsigned char* row = in.At(rowOffset);
-        uint32_t* dst = pixels.data() + static_cast<size_t>(y) * width;
+        uint32_t* dst = pixels + static_cast<size_t>(y) * width;
         for (int x = 0; x < width; ++x) {
             uint32_t argb = 0;
             switch (h.bpp) {
@@ -194,7 +184,7 @@ int DecodeBmp(const void* data, size_t size, Image& out) {
                 const int bit = x * h.bpp;
                 const unsigned shift = 8 - h.bpp - (bit & 7);
                 const uint32_t index = (row[bit >> 3] >> shift) & ((1u << h.bpp) - 1);
-                if (index >= palette.size()) return 0; // an index past a shortened palette
+                if (index >= palette.size()) return false; // an index past a shortened palette
                 argb = palette[index];
                 break;
             }
@@ -213,6 +203,53 @@ int DecodeBmp(const void* data, size_t size, Image& out) {
             dst[x] = argb;
         }
     }
+    return true;
+}
+
+// A run-length stream from the pixel offset to the end of the data; the stream itself says where
+// it ends.
+bool DecodeRunLength(const Reader& in, size_t size, const Header& h, const std::vector<uint32_t>& palette,
+                     uint32_t* pixels) {
+    const size_t at = static_cast<size_t>(h.pixelOffset);
+    const int width = static_cast<int>(h.width);
+    const int height = static_cast<int>(h.height);
+    if (!ExpandRle(in.At(at), size - at, width, height, h.bpp, pixels)) return false;
+    for (uint32_t* p = pixels; p != pixels + static_cast<size_t>(width) * height; ++p) {
+        if (*p >= palette.size()) return false; // an index past a shortened palette
+        *p = palette[*p];
+    }
+    return true;
+}
+
+} // namespace
+
+bool IsBmp(const void* data, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    return data != nullptr && size >= 2 && p[0] == 'B' && p[1] == 'M';
+}
+
+int DecodeBmp(const void* data, size_t size, Image& out) {
+    out = Image{};
+    if (data == nullptr) return 0;
+    const Reader in(static_cast<const unsigned char*>(data), size);
+    Header h;
+    if (!ReadHeader(in, h)) return 0;
+    const bool runLength = h.compression == kCompressionRle8 || h.compression == kCompressionRle4;
+    if (runLength ? h.pixelOffset >= size : !in.Has(h.pixelOffset, RowStride(h) * static_cast<uint64_t>(h.height)))
+        return 0;
+
+    std::vector<uint32_t> palette(h.paletteCount);
+    for (uint64_t i = 0; i < h.paletteCount; ++i) {
+        const unsigned char* e = in.At(h.paletteOffset + i * h.paletteEntrySize);
+        palette[i] = 0xFF000000u | (uint32_t{e[2]} << 16) | (uint32_t{e[1]} << 8) | e[0];
+    }
+
+    const int width = static_cast<int>(h.width);
+    const int height = static_cast<int>(h.height);
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    const bool decoded = runLength ? DecodeRunLength(in, size, h, palette, pixels.data())
+                                   : DecodeRows(in, h, palette, pixels.data());
+    if (!decoded) return 0;
 
     out.width = width;
     out.height = height;

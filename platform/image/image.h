@@ -4,10 +4,12 @@
 // Decodes Windows bitmap files (".bmp") into 32-bit A8R8G8B8 pixels, top row first, every pixel
 // opaque (alpha 255). Supported encodings: 1, 4 and 8 bits through a palette; 16 bits as 5-5-5 or
 // with bit-field masks (5-6-5 and other contiguous masks); 24 bits; 32 bits plain or with bit-field
-// masks; rows stored bottom-up (positive height) or top-down (negative height); the 12-byte core
-// header and the 40, 52, 56, 108 and 124-byte information headers. Run-length and
-// embedded JPEG/PNG encodings are refused. A damaged or truncated file is refused without reading
-// outside the data handed in.
+// masks; rows stored bottom-up (positive height) or top-down (negative height); run-length encoded
+// 8-bit (compression 1) and 4-bit (compression 2) palette images, always bottom-up, whose pixels
+// that no run reaches take palette entry 0 (bmp_rle.h gives the stream's escapes); the 12-byte core
+// header and the 40, 52, 56, 108 and 124-byte information headers. Embedded JPEG/PNG encodings are
+// refused. A damaged or truncated file, a damaged run-length stream included, is refused without
+// reading outside the data handed in.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -19,8 +21,9 @@ struct Image {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels; // width * height words
-    // How the file stored its pixels: 1, 4, 8 (palette), 16, 24 or 32 bits; for 16 and 32 bits
-    // the channel masks in effect (0x7C00/0x03E0/0x001F for plain 16-bit files), else 0.
+    // How the file stored its pixels: 1, 4, 8 (palette, run-length encoded or not), 16, 24 or 32
+    // bits; for 16 and 32 bits the channel masks in effect (0x7C00/0x03E0/0x001F for plain 16-bit
+    // files), else 0.
     int bitCount = 0;
     uint32_t redMask = 0;
     uint32_t greenMask = 0;

@@ -17,6 +17,19 @@ int ScaleAxis(int v, int fromMin, int fromMax, int toMin, int toMax) {
     return static_cast<int>(toMin + offset);
 }
 
+namespace {
+// One axis: the d-pad's negative and positive directions against the stick's value.
+int DpadAxis(bool negative, bool positive, int min, int max, int stick) {
+    if (negative == positive) return stick;
+    return negative ? min : max;
+}
+} // namespace
+
+void ApplyDpad(unsigned dpad, int xMin, int xMax, int yMin, int yMax, PadState& state) {
+    state.x = DpadAxis((dpad & kDpadLeft) != 0, (dpad & kDpadRight) != 0, xMin, xMax, state.x);
+    state.y = DpadAxis((dpad & kDpadUp) != 0, (dpad & kDpadDown) != 0, yMin, yMax, state.y);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Test backend
 
@@ -103,6 +116,7 @@ public:
         for (int b = 0; b < kPadButtons; ++b) {
             if (slot.buttons[b]) state.buttons[b] = kDown;
         }
+        ApplyDpad(slot.dpad, x_.min, x_.max, y_.min, y_.max, state);
         return 1;
     }
 
@@ -195,6 +209,10 @@ void TestInput::SetPadAxes(int id, int x, int y) {
 void TestInput::SetPadButton(int id, int button, bool down) {
     if (id < 0 || static_cast<size_t>(id) >= pads_.size() || button < 0 || button >= kPadButtons) return;
     pads_[static_cast<size_t>(id)].buttons[button] = down;
+}
+
+void TestInput::SetPadDpad(int id, unsigned directions) {
+    if (id >= 0 && static_cast<size_t>(id) < pads_.size()) pads_[static_cast<size_t>(id)].dpad = directions;
 }
 
 void TestInput::SetMouseButton(int button, bool down) {

@@ -69,6 +69,19 @@ struct PadState {
 
 enum class Axis { kX, kY };
 
+// The d-pad (a game controller's d-pad buttons, or a joystick's first hat): its directions as bits.
+constexpr unsigned kDpadUp = 0x1;
+constexpr unsigned kDpadDown = 0x2;
+constexpr unsigned kDpadLeft = 0x4;
+constexpr unsigned kDpadRight = 0x8;
+
+// Folds the d-pad into the stick axes of a pad whose X axis reads in [xMin, xMax] and Y axis in
+// [yMin, yMax] (Y grows downwards): a direction pressed puts its axis at full deflection that way,
+// as the stick pushed to its end would, so either one steers. Where the d-pad and the stick point
+// opposite ways on an axis the d-pad wins; an axis with neither (or both) of its d-pad directions
+// pressed keeps the stick's value.
+void ApplyDpad(unsigned dpad, int xMin, int xMax, int yMin, int yMax, PadState& state);
+
 // A device opened from the input object. Acquire and Unacquire may be called in any state; both
 // return 1 on success.
 class Device {
@@ -90,7 +103,8 @@ public:
     virtual int SetAxisRange(Axis axis, int min, int max) = 0;
     // Brings the device's state up to date before a read.
     virtual int Poll() = 0;
-    // Fills state; 0 and everything centred and up when not acquired, not focused or detached.
+    // Fills state, the d-pad folded into the stick axes (ApplyDpad); 0 and everything centred and
+    // up when not acquired, not focused or detached.
     virtual int GetState(PadState& state) = 0;
 };
 
@@ -143,6 +157,8 @@ public:
     // Stick position on a -1000 ... 1000 scale; a device reports it in its own axis range.
     void SetPadAxes(int id, int x, int y);
     void SetPadButton(int id, int button, bool down);
+    // The d-pad directions held, kDpadUp | kDpadLeft ... (0: none).
+    void SetPadDpad(int id, unsigned directions);
 
     void SetMouseButton(int button, bool down);
     void SetMouseSwapped(bool swapped);
@@ -171,6 +187,7 @@ private:
         int x = 0;
         int y = 0;
         bool buttons[kPadButtons] = {};
+        unsigned dpad = 0;
     };
     class TestService;
     class TestKeyboard;

@@ -1,5 +1,5 @@
 // The real input backend on SDL2: the keyboard state of SDL's event queue, game controllers (or
-// plain joysticks where SDL knows no controller mapping) and the mouse.
+// plain joysticks where SDL knows no controller mapping) with their d-pads, and the mouse.
 #include "platform/input/input.h"
 
 #include "platform/window/window.h"
@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace plat::input {
 namespace {
@@ -140,6 +141,7 @@ public:
     int GetState(PadState& state) override {
         int rawX = 0;
         int rawY = 0;
+        unsigned dpad = 0;
         std::memset(state.buttons, 0, sizeof state.buttons);
         const bool readable = acquired_ && HasFocus() && Attached();
         if (readable) {
@@ -155,6 +157,12 @@ public:
                 for (int b = 0; b < kPadButtons; ++b) {
                     if (SDL_GameControllerGetButton(controller_, kButtons[b])) state.buttons[b] = kDown;
                 }
+                static constexpr std::pair<SDL_GameControllerButton, unsigned> kDpad[] = {
+                    {SDL_CONTROLLER_BUTTON_DPAD_UP, kDpadUp}, {SDL_CONTROLLER_BUTTON_DPAD_DOWN, kDpadDown},
+                    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kDpadLeft}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kDpadRight}};
+                for (const auto& [button, direction] : kDpad) {
+                    if (SDL_GameControllerGetButton(controller_, button)) dpad |= direction;
+                }
             } else {
                 if (SDL_JoystickNumAxes(joystick_) > 0) rawX = SDL_JoystickGetAxis(joystick_, 0);
                 if (SDL_JoystickNumAxes(joystick_) > 1) rawY = SDL_JoystickGetAxis(joystick_, 1);
@@ -162,10 +170,19 @@ public:
                 for (int b = 0; b < kPadButtons && b < buttons; ++b) {
                     if (SDL_JoystickGetButton(joystick_, b)) state.buttons[b] = kDown;
                 }
+                // The first hat is the joystick's d-pad.
+                if (SDL_JoystickNumHats(joystick_) > 0) {
+                    const Uint8 hat = SDL_JoystickGetHat(joystick_, 0);
+                    if (hat & SDL_HAT_UP) dpad |= kDpadUp;
+                    if (hat & SDL_HAT_DOWN) dpad |= kDpadDown;
+                    if (hat & SDL_HAT_LEFT) dpad |= kDpadLeft;
+                    if (hat & SDL_HAT_RIGHT) dpad |= kDpadRight;
+                }
             }
         }
         state.x = ScaleAxis(rawX, kRawMin, kRawMax, x_.min, x_.max);
         state.y = ScaleAxis(rawY, kRawMin, kRawMax, y_.min, y_.max);
+        ApplyDpad(dpad, x_.min, x_.max, y_.min, y_.max, state);
         return readable ? 1 : 0;
     }
 

@@ -167,6 +167,17 @@ TEST(Hit2dTest, PointConvexAcceptsEitherWinding) {
     EXPECT_NE(HitPointConvex(&onEdge, kSquareCw, 5), HitPointConvex(&onEdge, kSquareCcw, 5));
 }
 
+TEST(Hit2dTest, PointOnTheOutlineIsInsideOnlyForTheWindingWithNonPositiveAreas) {
+    // Every edge of kSquareCcw has a negative signed area for inner points, so a point on it
+    // counts zero for that edge and non-positive for all: inside. kSquareCw has positive areas
+    // for inner points: one zero among them is neither all nor none, so outside.
+    const V onOutline[] = {{5, 0}, {10, 5}, {5, 10}, {0, 5}, {0, 0}, {10, 10}, {10, 0}, {0, 10}};
+    for (const V& p : onOutline) {
+        EXPECT_EQ(1, HitPointConvex(&p, kSquareCcw, 5)) << p.x << "," << p.y;
+        EXPECT_EQ(0, HitPointConvex(&p, kSquareCw, 5)) << p.x << "," << p.y;
+    }
+}
+
 TEST(Hit2dTest, PointConvexOfAnOutlineWithoutEdgesIsOutside) {
     const V p(0, 0);
     EXPECT_EQ(0, HitPointConvex(&p, kSquareCw, 1));

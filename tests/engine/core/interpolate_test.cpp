@@ -280,6 +280,23 @@ TEST(IntQuaternionTest, SlerpsBetweenKeysAndHoldsOutside) {
     EXPECT_EQ(0, track.IsValid());
 }
 
+TEST(IntQuaternionTest, EachSegmentUsesItsOwnKeysAndFraction) {
+    // Segments of 10 and 20 frames turning by different amounts: a fraction taken from the wrong
+    // keys, or over the whole track, lands on another angle.
+    const QuaternionKey keys[] = {RotationKey(10, 0.2f), RotationKey(20, 0.6f), RotationKey(40, 1.8f)};
+    CIntQuaternion track;
+    track.SetKeys(keys, 3);
+    const struct {
+        float t, angle;
+    } cases[] = {{15, 0.4f}, {20, 0.6f}, {25, 0.9f}, {30, 1.2f}, {40, 1.8f}, {45, 1.8f}};
+    for (const auto& c : cases) {
+        D3DXQUATERNION q;
+        track.Get(c.t, &q);
+        EXPECT_NEAR(std::sin(c.angle / 2), q.z, 1e-5f) << c.t;
+        EXPECT_NEAR(std::cos(c.angle / 2), q.w, 1e-5f) << c.t;
+    }
+}
+
 TEST(IntAnimationTest, EmptyTracksGiveTheNeutralTransform) {
     CIntAnimation anim;
     EXPECT_EQ(1, anim.Init());

@@ -500,6 +500,31 @@ TEST_F(TaskManagerTest, LateFrameSkipsExactlyTheNextDrawWhenSkippingIsOn) {
     EXPECT_EQ(Tasks(), (Log{"U a", "D a"}));
 }
 
+TEST_F(TaskManagerTest, OnlyAFrameMoreThanTenMillisecondsLateSkipsTheNextDraw) {
+    // At 60 frames per second the budget is 16 ms: work of 16 + n ms puts the frame n ms late.
+    const struct {
+        uint32_t late;
+        bool skips;
+    } cases[] = {{0, false}, {9, false}, {10, false}, {11, true}, {40, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("late " + std::to_string(c.late) + " ms");
+        CTaskManager local;
+        local.Init();
+        local.SetFrameHost(&host);
+        local.SetFrameSkip(1);
+        LogTask a("a", &log);
+        a.onUpdate = [&] { clock.Advance(16 + c.late); };
+        local.Register(&a, 0);
+        local.Sleep(&a, 0); // live at once, so the measured frame is its first
+        ASSERT_EQ(local.Frame(), 1);
+        clock.ClearSleeps();
+        ASSERT_EQ(local.Frame(), 1);
+        EXPECT_EQ(local.IsSkipThisFrame() != 0, c.skips);
+        EXPECT_TRUE(clock.Sleeps().empty()); // late or on time: no pacing sleep
+        local.SetFrameHost(nullptr);
+    }
+}
+
 TEST_F(TaskManagerTest, LateFramesAreAllDrawnWhenSkippingIsOff) {
     LogTask a("a", &log);
     a.onUpdate = [&] { clock.Advance(30); };

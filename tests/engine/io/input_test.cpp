@@ -1,6 +1,7 @@
 #include "engine/io/input.h"
 
 #include <algorithm>
+#include <climits>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -247,12 +248,13 @@ TEST_F(InputTest, EveryPadAndKeyIsRead) {
     }
 }
 
-// Each source value follows its own stick direction or pad button and nothing else.
+// Each source value follows its own stick direction (or the d-pad's) or pad button and nothing else.
 struct SourceCase {
     int source;
     int x, y;   // stick
     int button; // pad button down, or -1
     bool on;
+    unsigned dpad = 0;
 };
 
 class PadSource : public InputTest, public ::testing::WithParamInterface<SourceCase> {};
@@ -263,6 +265,7 @@ TEST_P(PadSource, DrivesTheLogicalButton) {
     ASSERT_EQ(Start("[PAD0]\nBUTTON0=" + std::to_string(c.source) + "\n"), 1);
     world_.SetPadAxes(pad, c.x, c.y);
     if (c.button >= 0) world_.SetPadButton(pad, c.button, true);
+    world_.SetPadDpad(pad, c.dpad);
     input_.Poll();
     EXPECT_EQ(input_.IsHeld(kButton0, 0), c.on ? 1 : 0);
 }
@@ -280,7 +283,83 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{4, 0, 0, 0, true}, SourceCase{11, 0, 0, 7, true}, SourceCase{25, 0, 0, 7, true},
         SourceCase{-3, 0, -1000, -1, true}, SourceCase{-3, 0, 0, 0, false},
         // Buttons do not move the stick sources and the stick does not press buttons.
-        SourceCase{0, 0, 0, 0, false}, SourceCase{4, -1000, -1000, -1, false}));
+        SourceCase{0, 0, 0, 0, false}, SourceCase{4, -1000, -1000, -1, false},
+        // A stick source follows the d-pad's direction too, and only that one.
+        SourceCase{2, 0, 0, -1, true, pi::kDpadLeft}, SourceCase{1, 0, 0, -1, true, pi::kDpadDown},
+        SourceCase{0, 0, 0, -1, false, pi::kDpadDown}, SourceCase{4, 0, 0, -1, false, pi::kDpadUp}));
+
+// The d-pad steers as the stick does; either one pressed is pressed.
+TEST_F(InputTest, DpadAndStickGiveTheDirections) {
+    struct Case {
+        const char* name;
+        int x, y;
+        unsigned dpad;
+        bool up, down, left, right;
+    };
+    const Case cases[] = {
+        {"d-pad up", 0, 0, pi::kDpadUp, true, false, false, false},
+        {"d-pad down and right", 0, 0, pi::kDpadDown | pi::kDpadRight, false, true, false, true},
+        {"stick left with d-pad up", -800, 0, pi::kDpadUp, true, false, true, false},
+        {"stick down with d-pad down", 0, 900, pi::kDpadDown, false, true, false, false},
+        {"stick short of half with d-pad left", 400, 0, pi::kDpadLeft, false, false, true, false},
+        {"stick alone", 700, -700, 0, true, false, false, true},
+    };
+    const int pad = world_.AttachPad();
+    ASSERT_EQ(Start(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world_.SetPadAxes(pad, c.x, c.y);
+        world_.SetPadDpad(pad, c.dpad);
+        input_.Poll();
+        EXPECT_EQ(input_.IsHeld(kUp, 0), c.up ? 1 : 0);
+        EXPECT_EQ(input_.IsHeld(kDown, 0), c.down ? 1 : 0);
+        EXPECT_EQ(input_.IsHeld(kLeft, 0), c.left ? 1 : 0);
+        EXPECT_EQ(input_.IsHeld(kRight, 0), c.right ? 1 : 0);
+        for (int b = kButton0; b < CInputPad::kButtons; ++b) EXPECT_EQ(input_.IsHeld(b, 0), 0) << b;
+    }
+}
+
+// Queries outside the four pads, the twelve buttons and the two mouse buttons read nothing held,
+// while every real button is held.
+TEST_F(InputTest, IndicesOutsideThePadsAndButtonsReadAsNothingHeld) {
+    for (int i = 0; i < CInput::kPads; ++i) {
+        const int pad = world_.AttachPad();
+        world_.SetPadAxes(pad, -1000, -1000);
+        for (int b = 0; b < pi::kPadButtons; ++b) world_.SetPadButton(pad, b, true);
+    }
+    for (int pad = 0; pad < 2; ++pad) {
+        for (int b = 0; b < CInputPad::kButtons; ++b) world_.SetKey(CInput::GetBuiltInKey(pad, b), true);
+    }
+    world_.SetMouseButton(pi::kMouseLeft, true);
+    world_.SetMouseButton(pi::kMouseRight, true);
+    ASSERT_EQ(Start(), 1);
+    for (int i = 0; i < CInputButton::kRepeatDelay; ++i) input_.Poll(); // held long enough to repeat
+    ASSERT_EQ(input_.IsRepeat(kUp, 3), 1);
+    ASSERT_EQ(input_.IsHeld(CInputPad::kButtons - 1, 0), 1);
+    ASSERT_EQ(input_.IsMouseHeld(1), 1);
+
+    const struct {
+        int button, pad;
+    } outside[] = {{0, -1}, {0, 4}, {11, 4}, {0, 5}, {0, 1000}, {0, INT_MIN}, {0, INT_MAX},
+                   {-1, 0}, {12, 0}, {12, 3}, {INT_MAX, 1}, {-1, -1}, {12, 4}};
+    for (const auto& q : outside) {
+        SCOPED_TRACE(testing::Message() << "button " << q.button << " pad " << q.pad);
+        EXPECT_EQ(input_.IsHeld(q.button, q.pad), 0);
+        EXPECT_EQ(input_.IsPressed(q.button, q.pad), 0);
+        EXPECT_EQ(input_.IsReleased(q.button, q.pad), 0);
+        EXPECT_EQ(input_.IsRepeat(q.button, q.pad), 0);
+    }
+    for (int i : {-1, 2, 100, INT_MIN}) {
+        SCOPED_TRACE(testing::Message() << "mouse " << i);
+        EXPECT_EQ(input_.IsMouseHeld(i), 0);
+        EXPECT_EQ(input_.IsMousePressed(i), 0);
+        EXPECT_EQ(input_.IsMouseReleased(i), 0);
+        EXPECT_EQ(input_.IsMouseRepeat(i), 0);
+    }
+    EXPECT_EQ(input_.HasPadDevice(-1), 0);
+    EXPECT_EQ(input_.HasPadDevice(4), 0);
+    EXPECT_EQ(input_.HasPadDevice(3), 1);
+}
 
 TEST_F(InputTest, DefaultAssignmentFollowsStickAndButtons) {
     const int pad = world_.AttachPad();

@@ -226,6 +226,32 @@ TEST(AudioBuffer, ResampledToTheMixRateByInterpolation) {
     EXPECT_FALSE(buf->IsPlaying());
 }
 
+TEST(AudioBuffer, ALoopedResampledVoiceWrapsToTheRemainder) {
+    // Four frames at 12000 Hz on an 8000 Hz mix: a step of 1.5 frames. Passing the end at 4.5
+    // goes on at 0.5, not at 0, and between the last frame and the first it blends across the seam.
+    auto dev = Device::OpenTest(8000);
+    auto buf = MakeBuffer16(*dev, {100, 200, 300, 400}, 1, 12000);
+    ASSERT_TRUE(buf);
+    buf->Play(true);
+    std::vector<int16_t> out;
+    dev->Advance(9, &out);
+    // Positions 0, 1.5, 3, 0.5, 2, 3.5, 1, 2.5, 0.
+    EXPECT_EQ(Left(out), (std::vector<int16_t>{100, 250, 400, 150, 300, 250, 200, 350, 100}));
+    EXPECT_TRUE(buf->IsPlaying());
+}
+
+TEST(AudioBuffer, AFractionalGainRoundsToTheNearestSample) {
+    // -20 dB is a tenth: 100.6 rounds up to 101, 100.4 down to 100, and the same below zero.
+    auto dev = Device::OpenTest(8000);
+    auto buf = MakeBuffer16(*dev, {1006, 1004, -1006, -1004, 1017, -1017}, 1, 8000);
+    ASSERT_TRUE(buf);
+    ASSERT_TRUE(buf->SetVolume(-2000));
+    buf->Play(false);
+    std::vector<int16_t> out;
+    dev->Advance(6, &out);
+    EXPECT_EQ(Left(out), (std::vector<int16_t>{101, 100, -101, -100, 102, -102}));
+}
+
 TEST(AudioBuffer, VolumePanAndFrequencyAreKeptAndApplied) {
     auto dev = Device::OpenTest(8000);
     auto buf = MakeBuffer16(*dev, Ramp(8, 1000), 1, 8000);

@@ -26,6 +26,9 @@ struct Vertex3D {
     float x, y, z;
     uint32_t color;
 };
+struct VertexN {
+    float x, y, z, nx, ny, nz;
+};
 
 constexpr uint32_t kFvf2D = kFvfXyzRhw | kFvfDiffuse;
 constexpr uint32_t kFvfUV2D = kFvfXyzRhw | kFvfDiffuse | kFvfTex1;
@@ -482,9 +485,6 @@ TEST_F(GlDeviceTest, WorldVerticesGoThroughWorldViewProjection) {
 }
 
 TEST_F(GlDeviceTest, DirectionalLightAndMaterial) {
-    struct VertexN {
-        float x, y, z, nx, ny, nz;
-    };
     device_->SetRenderState(RenderState::Lighting, 1);
     device_->SetRenderState(RenderState::CullMode, kCullNone);
     device_->SetRenderState(RenderState::Ambient, 0xFF404040);
@@ -531,6 +531,68 @@ TEST_F(GlDeviceTest, LinearFogMixesTowardsTheFogColour) {
     EXPECT_EQ(At(px, 1, 1), 0xFF333333u) << std::hex << At(px, 1, 1); // a fifth of the way to the fog
     EXPECT_EQ(At(px, 5, 1), 0xFFFFFFFFu);                              // at the end: all fog
     EXPECT_EQ(At(px, 9, 1), 0xFF000000u);                              // fog off
+}
+
+TEST_F(GlDeviceTest, PointLightShinesOnTheFacesTowardsItWithItsAttenuation) {
+    device_->SetRenderState(RenderState::Lighting, 1);
+    device_->SetRenderState(RenderState::CullMode, kCullNone);
+    device_->SetRenderState(RenderState::Ambient, 0);
+    Material m;
+    m.diffuse = {1, 1, 1, 1};
+    device_->SetMaterial(m);
+    // The view moves the world 0.2 into the screen, the light with it: in view space the light
+    // sits at the origin and every corner of the triangle is 0.5 away from it, so each gets the
+    // same light: attenuation 1 / (0.5 + 4 * 0.5) = 0.4 of the light's colour.
+    const float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0.2f, 1};
+    device_->SetTransform(TransformType::View, view);
+    Light l;
+    l.type = LightType::Point;
+    l.position[2] = -0.2f;
+    l.diffuse = {1, 0.5f, 1, 1};
+    l.attenuation0 = 0.5f;
+    l.attenuation1 = 4.0f;
+    l.range = 10.0f;
+    ASSERT_EQ(device_->SetLight(0, l), Result::Ok);
+    ASSERT_EQ(device_->LightEnable(0, true), Result::Ok);
+    device_->SetVertexFormat(kFvfXyz | kFvfNormal);
+    const float corners[3][3] = {{-0.3f, 0, 0.2f}, {0.3f, 0, 0.2f}, {0, 0.3f, 0.2f}}; // world space
+    auto draw = [&](float towards) {
+        // Each corner's normal points at the light (towards 1) or straight away from it (-1).
+        VertexN tri[3];
+        for (int i = 0; i < 3; ++i) {
+            const float* c = corners[i];
+            const float fromLight[3] = {c[0], c[1], c[2] + 0.2f}; // in view space, length 0.5
+            tri[i] = {c[0], c[1], c[2], -towards * fromLight[0] / 0.5f, -towards * fromLight[1] / 0.5f,
+                      -towards * fromLight[2] / 0.5f};
+        }
+        device_->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+        ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, sizeof(VertexN)), Result::Ok);
+    };
+    draw(1);
+    EXPECT_EQ(At(Read(), 320, 220), 0xFF663366u) << std::hex << At(Read(), 320, 220);
+    draw(-1);
+    EXPECT_EQ(At(Read(), 320, 220), 0xFF000000u) << std::hex << At(Read(), 320, 220);
+}
+
+TEST_F(GlDeviceTest, ExponentialFogThinsWithDensityTimesDistance) {
+    GameStates();
+    device_->SetRenderState(RenderState::FogEnable, 1);
+    device_->SetRenderState(RenderState::FogColor, 0xFFFFFFFF);
+    device_->SetRenderState(RenderState::FogDensity, FloatBits(1.0f));
+    device_->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    // Black quads at depth 0.5 under white fog: the pixel is (1 - f) of white, f = e^-0.5 for
+    // exponential fog (100 of 255) and e^-0.25 for squared exponential fog (56).
+    device_->SetRenderState(RenderState::FogTableMode, kFogExp);
+    Quad(0, 0, 4, 4, 0.5f, 0xFF000000);
+    device_->SetRenderState(RenderState::FogTableMode, kFogExp2);
+    Quad(4, 0, 8, 4, 0.5f, 0xFF000000);
+    device_->SetRenderState(RenderState::FogTableMode, kFogExp);
+    device_->SetRenderState(RenderState::FogDensity, FloatBits(2.0f));
+    Quad(8, 0, 12, 4, 0.5f, 0xFF000000); // f = e^-1: 161
+    const auto px = Read();
+    EXPECT_EQ(At(px, 1, 1), 0xFF646464u) << std::hex << At(px, 1, 1);
+    EXPECT_EQ(At(px, 5, 1), 0xFF383838u) << std::hex << At(px, 5, 1);
+    EXPECT_EQ(At(px, 9, 1), 0xFFA1A1A1u) << std::hex << At(px, 9, 1);
 }
 
 TEST_F(GlDeviceTest, DrawTooLargeForTheStreamFails) {

@@ -1,25 +1,19 @@
 #include "platform/image/image.h"
 
+#include "image_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 using plat::image::Image;
-using Bytes = std::vector<unsigned char>;
+using namespace imagetest;
 
-void Put16(Bytes& b, size_t at, uint32_t v) {
-    b[at] = v & 0xFF;
-    b[at + 1] = (v >> 8) & 0xFF;
-}
-void Put32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
-}
 
 // Describes a bitmap file to build. Rows are given top row first, unpadded; the builder pads
 // each to 4 bytes and stores them in the file's row order.
@@ -78,13 +72,6 @@ Bytes Build(const BmpSpec& s) {
     return b;
 }
 
-// Decodes from a heap block of exactly the file's size, so that the sanitizer reports any read
-// past its end.
-int Decode(const Bytes& file, Image& out) {
-    std::unique_ptr<unsigned char[]> exact(new unsigned char[file.empty() ? 1 : file.size()]);
-    if (!file.empty()) std::memcpy(exact.get(), file.data(), file.size());
-    return plat::image::DecodeBmp(exact.get(), file.size(), out);
-}
 
 struct DecodeCase {
     std::string name;
@@ -395,16 +382,7 @@ TEST(ImageDecode, DamagedFilesAreRefusedAndLeaveNoImage) {
     ASSERT_EQ(1, Decode(Build(TwentyFour()), img));
     for (const DamagedCase& c : DamagedCases()) {
         SCOPED_TRACE(c.name);
-        Image out;
-        out.width = 7;
-        out.height = 7;
-        out.pixels.assign(49, 0x12345678);
-        out.bitCount = 8;
-        EXPECT_EQ(0, Decode(c.file, out));
-        EXPECT_EQ(0, out.bitCount);
-        EXPECT_EQ(0, out.width);
-        EXPECT_EQ(0, out.height);
-        EXPECT_TRUE(out.pixels.empty());
+        ExpectRefused(c.file);
     }
 }
 

@@ -179,6 +179,62 @@ TEST(TestInput, PadsEnumerateInAttachmentOrderAndReportInTheirRange) {
     EXPECT_EQ(service->CreatePad(found[0]), nullptr); // gone
 }
 
+// The d-pad reads as the stick at the end of its range in each direction pressed.
+struct DpadCase {
+    const char* name;
+    int stickX, stickY;
+    unsigned dpad;
+    int x, y;
+};
+
+TEST(TestInput, DpadFoldsIntoTheStickAxes) {
+    const DpadCase cases[] = {
+        {"up", 0, 0, pi::kDpadUp, 0, -1000},
+        {"down", 0, 0, pi::kDpadDown, 0, 1000},
+        {"left", 0, 0, pi::kDpadLeft, -1000, 0},
+        {"right", 0, 0, pi::kDpadRight, 1000, 0},
+        {"down and left", 0, 0, pi::kDpadDown | pi::kDpadLeft, -1000, 1000},
+        {"up on a stick pushed left", -700, 0, pi::kDpadUp, -700, -1000},
+        {"left on a stick barely pushed right", 300, 200, pi::kDpadLeft, -1000, 200},
+        {"left against the stick pushed right", 900, 0, pi::kDpadLeft, -1000, 0},
+        {"up and down together keep the stick", 0, 600, pi::kDpadUp | pi::kDpadDown, 0, 600},
+        {"nothing pressed", 400, -800, 0, 400, -800},
+    };
+    pi::TestInput world;
+    const int id = world.AttachPad();
+    auto service = world.CreateService();
+    auto pad = service->CreatePad({id, "test pad"});
+    ASSERT_NE(pad, nullptr);
+    pad->SetAxisRange(pi::Axis::kX, -1000, 1000);
+    pad->SetAxisRange(pi::Axis::kY, -1000, 1000);
+    pad->Acquire();
+    for (const DpadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.SetPadAxes(id, c.stickX, c.stickY);
+        world.SetPadDpad(id, c.dpad);
+        pi::PadState state;
+        ASSERT_EQ(pad->GetState(state), 1);
+        EXPECT_EQ(state.x, c.x);
+        EXPECT_EQ(state.y, c.y);
+    }
+
+    // Full deflection is the end of whatever range the axis reports in.
+    pad->SetAxisRange(pi::Axis::kX, 0, 65535);
+    pad->SetAxisRange(pi::Axis::kY, 100, 200);
+    world.SetPadAxes(id, 0, 0);
+    world.SetPadDpad(id, pi::kDpadRight | pi::kDpadUp);
+    pi::PadState state;
+    ASSERT_EQ(pad->GetState(state), 1);
+    EXPECT_EQ(state.x, 65535);
+    EXPECT_EQ(state.y, 100);
+
+    // A failed read reports the stick centred whatever the d-pad holds.
+    pad->Unacquire();
+    EXPECT_EQ(pad->GetState(state), 0);
+    EXPECT_EQ(state.x, 32768);
+    EXPECT_EQ(state.y, 150);
+}
+
 TEST(TestInput, FailureSwitchesAndTheDeviceLog) {
     pi::TestInput world;
     world.AttachPad();
@@ -257,8 +313,8 @@ protected:
     }
 
     // Attaches a virtual device and returns an SDL joystick on it for setting its values.
-    SDL_Joystick* AttachVirtual(SDL_JoystickType type, int axes, int buttons) {
-        const int index = SDL_JoystickAttachVirtual(type, axes, buttons, 0);
+    SDL_Joystick* AttachVirtual(SDL_JoystickType type, int axes, int buttons, int hats = 0) {
+        const int index = SDL_JoystickAttachVirtual(type, axes, buttons, hats);
         if (index < 0) return nullptr;
         virtuals_.push_back(index);
         return SDL_JoystickOpen(index);
@@ -327,6 +383,92 @@ TEST_F(SdlInput, GameControllerAxesAndButtons) {
     EXPECT_EQ(pad->GetState(state), 0);
     EXPECT_EQ(state.x, 0);
     EXPECT_EQ(state.buttons[2], 0);
+    SDL_JoystickClose(stick);
+}
+
+// Opens the one attached virtual pad with the game's axis range, acquired.
+std::unique_ptr<pi::Pad> OpenOnly(pi::Service& service, const std::vector<pi::PadInstance>& found) {
+    if (found.size() != 1) return nullptr;
+    auto pad = service.CreatePad(found[0]);
+    if (!pad) return nullptr;
+    pad->SetAxisRange(pi::Axis::kX, -1000, 1000);
+    pad->SetAxisRange(pi::Axis::kY, -1000, 1000);
+    pad->Acquire();
+    return pad;
+}
+
+TEST_F(SdlInput, GameControllerDpadButtonsSteerWithTheStick) {
+    SDL_Joystick* stick = AttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15);
+    ASSERT_NE(stick, nullptr) << SDL_GetError();
+    auto pad = OpenOnly(*service_, Enumerate());
+    ASSERT_NE(pad, nullptr);
+    auto window = plat::window::Window::CreateScripted("input test", 640, 480);
+    pi::PadState state;
+
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_UP, 1);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 1);
+    pad->Poll();
+    ASSERT_EQ(pad->GetState(state), 1);
+    EXPECT_EQ(state.x, 1000);
+    EXPECT_EQ(state.y, -1000);
+    for (unsigned char b : state.buttons) EXPECT_EQ(b, 0); // the d-pad is no button
+
+    // With the stick pushed down the d-pad's left joins it.
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_UP, 0);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_LEFT, 1);
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTY, 32767);
+    pad->Poll();
+    ASSERT_EQ(pad->GetState(state), 1);
+    EXPECT_EQ(state.x, -1000);
+    EXPECT_EQ(state.y, 1000);
+
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_DOWN, 1);
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTY, 0);
+    pad->Poll();
+    ASSERT_EQ(pad->GetState(state), 1);
+    EXPECT_EQ(state.x, 0);
+    EXPECT_EQ(state.y, 1000);
+    SDL_JoystickClose(stick);
+}
+
+TEST_F(SdlInput, JoystickFirstHatIsItsDpad) {
+    // A device SDL has no controller mapping for: read as a plain joystick.
+    SDL_Joystick* stick = AttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 4, 2);
+    ASSERT_NE(stick, nullptr) << SDL_GetError();
+    auto found = Enumerate();
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_FALSE(SDL_IsGameController(found[0].id));
+    auto pad = OpenOnly(*service_, found);
+    ASSERT_NE(pad, nullptr);
+    auto window = plat::window::Window::CreateScripted("input test", 640, 480);
+
+    struct HatCase {
+        Uint8 hat;
+        int x, y;
+    };
+    const HatCase cases[] = {
+        {SDL_HAT_UP, 0, -1000},        {SDL_HAT_DOWN, 0, 1000},         {SDL_HAT_LEFT, -1000, 0},
+        {SDL_HAT_RIGHT, 1000, 0},      {SDL_HAT_LEFTUP, -1000, -1000}, {SDL_HAT_RIGHTDOWN, 1000, 1000},
+        {SDL_HAT_CENTERED, 0, 0},
+    };
+    for (const HatCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.hat));
+        SDL_JoystickSetVirtualHat(stick, 0, c.hat);
+        pad->Poll();
+        pi::PadState state;
+        ASSERT_EQ(pad->GetState(state), 1);
+        EXPECT_EQ(state.x, c.x);
+        EXPECT_EQ(state.y, c.y);
+    }
+    // Only the first hat counts.
+    SDL_JoystickSetVirtualHat(stick, 0, SDL_HAT_CENTERED);
+    SDL_JoystickSetVirtualHat(stick, 1, SDL_HAT_UP);
+    pad->Poll();
+    pi::PadState state;
+    ASSERT_EQ(pad->GetState(state), 1);
+    EXPECT_EQ(state.y, 0);
     SDL_JoystickClose(stick);
 }
 
