@@ -30,8 +30,10 @@ deps:
 $(RELEASE)/CMakeCache.txt:
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
 
+# What `make run` needs and nothing more: the game and the asset tool. The tests are built by
+# `make test` (in their own tree) and the benchmarks by `make bench`.
 build: deps $(RELEASE)/CMakeCache.txt
-	cmake --build $(RELEASE) -j $(JOBS)
+	cmake --build $(RELEASE) --target tarvost mkassets -j $(JOBS)
 
 # The placeholder asset set (data.pak and bgm/) goes into ASSETS_DIR.
 ASSETS_DIR ?= run
@@ -50,7 +52,7 @@ test: deps
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench: deps $(RELEASE)/CMakeCache.txt
 	cmake --build $(RELEASE) --target benches -j $(JOBS)
 	@set -e; for b in $(RELEASE)/bench/*_bench; do if [ -x "$$b" ]; then echo "== $$b"; "$$b"; fi; done
 

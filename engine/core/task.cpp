@@ -33,6 +33,7 @@ void CTaskManager::Clear() {
     skipThisFrame_ = 0;
     showFps_ = 0;
     updatePause_ = 0;
+    index_.clear();
     entries_.clear();
 }
 
@@ -45,50 +46,47 @@ void CTaskManager::Term() {
     if (initialized_) Clear();
 }
 
-CTaskManager::Entries::iterator CTaskManager::Find(const ITask* task) {
-    // An entry whose task pointer was cleared belongs to nobody (see Register).
-    if (!task) return entries_.end();
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (it->task == task) return it;
-    }
-    return entries_.end();
-}
-
 CTaskManager::Entries::const_iterator CTaskManager::FindTask(const ITask* task) const {
-    return const_cast<CTaskManager*>(this)->Find(task);
+    auto found = index_.find(task);
+    return found != index_.end() ? Entries::const_iterator(found->second) : entries_.end();
 }
 
 int CTaskManager::Register(ITask* task, int32_t priority) {
-    auto it = Find(task);
-    if (it != entries_.end()) {
-        if (passDepth_ > 0) {
-            // A pass may be standing on this very entry: erasing it would pull the ground from
-            // under the walk. The entry is disowned instead (dead, no task) and erased at the end
-            // of the frame like every other dead entry.
-            it->dead = 1;
-            const_cast<CTaskEntry&>(*it).task = nullptr;
-        } else {
-            entries_.erase(it);
-        }
-    }
+    // No task, nothing to run: a null entry would only be called through in the next pass.
+    if (!task) return 1;
     CTaskEntry entry;
     entry.task = task;
     entry.priority = priority;
     entry.fresh = 1;
-    entries_.insert(entry); // after every entry of equal priority
+    auto found = index_.find(task);
+    if (found == index_.end()) {
+        index_.emplace(task, entries_.insert(entry)); // after every entry of equal priority
+        return 1;
+    }
+    auto old = found->second;
+    if (passDepth_ > 0) {
+        // A pass may be standing on this very entry: erasing it would pull the ground from
+        // under the walk. The entry is disowned instead (dead, no task) and erased at the end
+        // of the frame like every other dead entry.
+        old->dead = 1;
+        const_cast<CTaskEntry&>(*old).task = nullptr;
+    } else {
+        entries_.erase(old);
+    }
+    found->second = entries_.insert(entry);
     return 1;
 }
 
 void CTaskManager::Unregister(ITask* task) {
-    auto it = Find(task);
-    if (it != entries_.end()) it->dead = 1;
+    auto found = index_.find(task);
+    if (found != index_.end()) found->second->dead = 1;
 }
 
 void CTaskManager::Sleep(ITask* task, int frames) {
-    auto it = Find(task);
-    if (it == entries_.end()) return;
-    it->sleep = frames;
-    if (frames == 0) it->fresh = 0;
+    auto found = index_.find(task);
+    if (found == index_.end()) return;
+    found->second->sleep = frames;
+    if (frames == 0) found->second->fresh = 0;
 }
 
 int CTaskManager::Frame() {
@@ -133,6 +131,8 @@ void CTaskManager::EndFrame() {
 
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (it->dead) {
+            // A dead entry that still names its task is the one the index holds for it.
+            if (it->task) index_.erase(it->task);
             it = entries_.erase(it);
             continue;
         }

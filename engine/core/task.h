@@ -10,7 +10,9 @@
 // The scheduler reaches the graphics device, the scene and the input service through IFrameHost,
 // which the program sets; with no host the frame step still pumps messages and paces.
 #include <cstdint>
+#include <memory_resource>
 #include <set>
+#include <unordered_map>
 
 namespace plat::window {
 class Window;
@@ -64,9 +66,13 @@ struct CTaskEntryOrder {
     bool operator()(const CTaskEntry& a, const CTaskEntry& b) const { return a.priority > b.priority; }
 };
 
+// Entries live in an ordered multiset (equal priorities in insertion order) beside an index from
+// task to entry, so that Register, Unregister and Sleep find a task's entry without a walk. Both
+// take their nodes from one pool that keeps every node given back for the next Register: once the
+// number of tasks has reached its peak, registering and unregistering allocate nothing.
 class CTaskManager {
 public:
-    using Entries = std::multiset<CTaskEntry, CTaskEntryOrder>;
+    using Entries = std::pmr::multiset<CTaskEntry, CTaskEntryOrder>;
 
     CTaskManager();
     virtual ~CTaskManager();
@@ -111,7 +117,6 @@ private:
     void EndFrame();
     int PumpMessages();
     void TakeMessages();
-    Entries::iterator Find(const ITask* task);
 
     int initialized_ = 0;
     int quit_ = 0;
@@ -126,7 +131,12 @@ private:
     int skipThisFrame_ = 0;
     int showFps_ = 0;
     int updatePause_ = 0;
-    Entries entries_;
+    // Declared before the containers that draw on it, so that it outlives them.
+    std::pmr::unsynchronized_pool_resource pool_;
+    Entries entries_{&pool_};
+    // The entry of every task that has one; an entry disowned during a pass (see Register) is
+    // nobody's and is not in it.
+    std::pmr::unordered_map<const ITask*, Entries::iterator> index_{&pool_};
 
     IFrameHost* host_ = nullptr;
     int passDepth_ = 0; // non-zero while an update or draw pass walks the entries

@@ -5,9 +5,9 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <system_error>
+
+#include "platform/fs/fs.h"
 
 // --- Formatting and strings ---
 
@@ -255,27 +255,17 @@ int ParseInt(const char* s, int base) {
 
 // --- Files ---
 
-namespace {
-
-// Opens a regular file for reading. A folder opens here as a stream too, but it is no file: its
-// "size" would be meaningless, so it is refused like a missing file.
-FILE* OpenRegularFile(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return nullptr;
-    return std::fopen(path.c_str(), "rb");
-}
-
-} // namespace
-
+// Both open the name through the file layer, as every disk access does: each '\' becomes the disk's
+// separator, and a folder, which would open as a stream too, is refused like a missing file.
 int FileExists(const std::string& path) {
-    FILE* f = OpenRegularFile(path);
+    FILE* f = plat::fs::OpenRead(path);
     if (!f) return 0;
     std::fclose(f);
     return 1;
 }
 
 long GetDiskFileSize(const std::string& path) {
-    FILE* f = OpenRegularFile(path);
+    FILE* f = plat::fs::OpenRead(path);
     if (!f) return 0;
     long size = 0;
     if (std::fseek(f, 0, SEEK_END) == 0) {

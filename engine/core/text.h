@@ -82,7 +82,8 @@ int ParseInt(const char* s, int base);
 
 // --- Files ---
 
-// 1 when the file opens for reading (a folder is not a file).
+// 1 when the file opens for reading (a folder is not a file). Both take program names, with
+// '\' as the separator, resolved by the file layer (platform/fs).
 int FileExists(const std::string& path);
 // The length in bytes, 0 when it cannot be opened or measured.
 long GetDiskFileSize(const std::string& path);

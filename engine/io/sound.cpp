@@ -10,17 +10,40 @@
 
 namespace {
 
-// A new sound of kind T opened on name, or null (the object deleted) when it does not open.
+// A new sound of kind T, built in `storage` when it is not null (a manager's slot), else on the
+// heap; null when the heap has no room.
 template <class T>
-T* OpenNew(const std::string& name) {
-    auto* sound = new (std::nothrow) T();
+T* MakeSound(void* storage) {
+    return storage != nullptr ? new (storage) T() : new (std::nothrow) T();
+}
+
+// Undoes MakeSound.
+void UnmakeSound(ISound* sound, void* storage) {
+    if (storage != nullptr) {
+        sound->~ISound();
+    } else {
+        delete sound;
+    }
+}
+
+// A new sound of kind T opened on name, or null (the object undone) when it does not open.
+template <class T>
+ISound* OpenNew(const std::string& name, void* storage) {
+    T* sound = MakeSound<T>(storage);
     if (sound == nullptr) return nullptr;
     if (!sound->Open(name)) {
-        delete sound;
+        UnmakeSound(sound, storage);
         return nullptr;
     }
     return sound;
 }
+
+// A manager's slot holds a sound of any kind. The kinds derive from ISound alone, so a sound's
+// address is its slot's.
+constexpr size_t kSlotSize = std::max({sizeof(CSoundWave), sizeof(CSoundOgg), sizeof(CSoundMedia)});
+static_assert(std::max({alignof(CSoundWave), alignof(CSoundOgg), alignof(CSoundMedia)}) <=
+                  __STDCPP_DEFAULT_NEW_ALIGNMENT__,
+              "a slot from new[] must be aligned for every sound kind");
 
 } // namespace
 
@@ -89,16 +112,16 @@ void CSoundWave::Close() {
     Clear();
 }
 
-ISound* CSoundWave::Clone() {
+ISound* CSoundWave::CloneInto(void* storage) {
     plat::audio::Device* output = plat::audio::GetOutput();
     if (!buffer || output == nullptr) return nullptr;
-    auto* copy = new (std::nothrow) CSoundWave();
+    CSoundWave* copy = MakeSound<CSoundWave>(storage);
     if (copy == nullptr) return nullptr;
     copy->open = open;
     copy->name = name;
     copy->buffer = output->DuplicateBuffer(*buffer);
     if (!copy->buffer) {
-        delete copy;
+        UnmakeSound(copy, storage);
         return nullptr;
     }
     return copy;
@@ -145,7 +168,7 @@ void CSoundOgg::Close() {
     Clear();
 }
 
-ISound* CSoundOgg::Clone() { return OpenNew<CSoundOgg>(name); }
+ISound* CSoundOgg::CloneInto(void* storage) { return OpenNew<CSoundOgg>(name, storage); }
 
 int CSoundOgg::Play(int loop) {
     stream.SetLoops(loop ? 0x7fffffff : 0);
@@ -186,7 +209,7 @@ void CSoundMedia::Close() {
     Clear();
 }
 
-ISound* CSoundMedia::Clone() { return OpenNew<CSoundMedia>(name); }
+ISound* CSoundMedia::CloneInto(void* storage) { return OpenNew<CSoundMedia>(name, storage); }
 
 int CSoundMedia::Play(int loop) {
     if (!graph || !graph->Run()) return 0;
@@ -249,7 +272,11 @@ CSoundManager* GetSoundManager() {
     return &manager;
 }
 
-CSoundManager::~CSoundManager() { Term(); }
+CSoundManager::~CSoundManager() {
+    Term();
+    // A manager that was never initialised may still have sounds out; none may outlive the slots.
+    DestroyAll();
+}
 
 void CSoundManager::Clear() {
     initialised = 0;
@@ -263,11 +290,35 @@ int CSoundManager::Init() {
 
 void CSoundManager::Term() {
     if (!initialised) return;
-    for (ISound* s : sounds) {
-        delete s;
-        released.insert(s);
-    }
+    DestroyAll();
     Clear();
+}
+
+void CSoundManager::DestroyAll() {
+    for (ISound* s : sounds) {
+        s->~ISound();
+        idleSlots.push_back(s);
+    }
+    sounds.clear();
+}
+
+void* CSoundManager::TakeSlot() {
+    if (!idleSlots.empty()) {
+        void* slot = idleSlots.back();
+        idleSlots.pop_back();
+        return slot;
+    }
+    std::unique_ptr<unsigned char[]> slot(new (std::nothrow) unsigned char[kSlotSize]);
+    if (!slot) return nullptr;
+    try {
+        idleSlots.reserve(slots.size() + 1); // so that giving the slot back later cannot fail
+        slotAddresses.insert(slot.get());
+        slots.push_back(std::move(slot));
+    } catch (const std::bad_alloc&) {
+        if (slot) slotAddresses.erase(slot.get());
+        return nullptr;
+    }
+    return slots.back().get();
 }
 
 namespace {
@@ -285,60 +336,63 @@ std::string LowerExtension(const std::string& name) {
 } // namespace
 
 ISound* CSoundManager::Load(const std::string& name) {
+    void* slot = TakeSlot();
+    if (slot == nullptr) return nullptr;
     ISound* result = nullptr;
-    if (ISound* loaded = FindByName(name)) result = loaded->Clone();
+    if (ISound* loaded = FindByName(name)) result = loaded->CloneInto(slot);
     if (result == nullptr) {
-        using Create = ISound* (CSoundManager::*)(const std::string&);
+        using Open = ISound* (*)(const std::string&, void*);
         const std::string ext = LowerExtension(name);
-        Create order[3];
+        Open order[3];
         if (ext.empty() || ext == ".wav") {
-            order[0] = &CSoundManager::CreateWave;
-            order[1] = &CSoundManager::CreateMedia;
-            order[2] = &CSoundManager::CreateOgg;
+            order[0] = &OpenNew<CSoundWave>;
+            order[1] = &OpenNew<CSoundMedia>;
+            order[2] = &OpenNew<CSoundOgg>;
         } else if (ext == ".ogg") {
-            order[0] = &CSoundManager::CreateOgg;
-            order[1] = &CSoundManager::CreateWave;
-            order[2] = &CSoundManager::CreateMedia;
+            order[0] = &OpenNew<CSoundOgg>;
+            order[1] = &OpenNew<CSoundWave>;
+            order[2] = &OpenNew<CSoundMedia>;
         } else {
-            order[0] = &CSoundManager::CreateMedia;
-            order[1] = &CSoundManager::CreateWave;
-            order[2] = &CSoundManager::CreateOgg;
+            order[0] = &OpenNew<CSoundMedia>;
+            order[1] = &OpenNew<CSoundWave>;
+            order[2] = &OpenNew<CSoundOgg>;
         }
-        for (Create create : order) {
-            result = (this->*create)(name);
+        for (Open open : order) {
+            result = open(name, slot);
             if (result != nullptr) break;
         }
-        if (result == nullptr) return nullptr;
     }
-    released.erase(result);
-    sounds.insert(result);
+    if (result == nullptr) {
+        idleSlots.push_back(slot);
+        return nullptr;
+    }
+    try {
+        sounds.insert(result);
+    } catch (const std::bad_alloc&) {
+        result->~ISound();
+        idleSlots.push_back(slot);
+        return nullptr;
+    }
     return result;
 }
 
 void CSoundManager::Release(ISound* sound) {
     if (sound == nullptr) return;
-    if (sounds.erase(sound) == 0 && released.count(sound) != 0) return;   // deleted already
+    if (sounds.erase(sound) != 0) {
+        sound->~ISound();
+        idleSlots.push_back(sound);
+        return;
+    }
+    // An idle slot: a sound this manager took back already.
+    if (slotAddresses.count(sound) != 0) return;
     delete sound;
-    released.insert(sound);
 }
 
-ISound* CSoundManager::CreateWave(const std::string& name) {
-    ISound* s = OpenNew<CSoundWave>(name);
-    if (s != nullptr) released.erase(s);
-    return s;
-}
+ISound* CSoundManager::CreateWave(const std::string& name) { return OpenNew<CSoundWave>(name, nullptr); }
 
-ISound* CSoundManager::CreateMedia(const std::string& name) {
-    ISound* s = OpenNew<CSoundMedia>(name);
-    if (s != nullptr) released.erase(s);
-    return s;
-}
+ISound* CSoundManager::CreateMedia(const std::string& name) { return OpenNew<CSoundMedia>(name, nullptr); }
 
-ISound* CSoundManager::CreateOgg(const std::string& name) {
-    ISound* s = OpenNew<CSoundOgg>(name);
-    if (s != nullptr) released.erase(s);
-    return s;
-}
+ISound* CSoundManager::CreateOgg(const std::string& name) { return OpenNew<CSoundOgg>(name, nullptr); }
 
 ISound* CSoundManager::FindByName(const std::string& name) {
     for (ISound* s : sounds) {

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/io/ogg_stream.h"
 #include "platform/audio/audio.h"
@@ -17,7 +18,7 @@ class ISound {
 public:
     virtual ~ISound() = default;
     // A new, separately owned sound of the same file, or null.
-    virtual ISound* Clone() = 0;
+    virtual ISound* Clone() { return CloneInto(nullptr); }
     // Starts playing, looping when loop is non-zero; non-zero on success.
     virtual int Play(int loop) = 0;
     // Stops; wave and media sounds also rewind, an Ogg sound only stops decoding.
@@ -27,6 +28,11 @@ public:
     virtual const std::string& GetName() { return name; }
 
 protected:
+    friend class CSoundManager;
+    // The clone, built in `storage` when it is not null (room for a sound of any kind, given by
+    // the manager), else on the heap; null when it cannot be made.
+    virtual ISound* CloneInto(void* storage) = 0;
+
     int open = 0;
     std::string name;
 };
@@ -41,8 +47,6 @@ public:
     int Open(const std::string& name);
     void Close();
 
-    // Shares this sound's samples through a duplicate buffer; null when duplication fails.
-    ISound* Clone() override;
     // Plays from the current position; a sound already playing goes on from where it is.
     int Play(int loop) override;
     // Stops and rewinds to the start.
@@ -50,6 +54,8 @@ public:
     int IsPlaying() override;
 
 private:
+    // Shares this sound's samples through a duplicate buffer; null when duplication fails.
+    ISound* CloneInto(void* storage) override;
     void Clear();
 
     std::unique_ptr<plat::audio::Buffer> buffer;
@@ -66,13 +72,13 @@ public:
     int Open(const std::string& path);
     void Close();
 
-    // A second, independent stream of the same file.
-    ISound* Clone() override;
     int Play(int loop) override;
     int Stop() override;
     int IsPlaying() override;
 
 private:
+    // A second, independent stream of the same file.
+    ISound* CloneInto(void* storage) override;
     void Clear();
 
     COggStream stream;
@@ -88,8 +94,6 @@ public:
     int Open(const std::string& name);
     void Close();
 
-    // A new graph on the same file.
-    ISound* Clone() override;
     // Runs the graph; with loop, a loop thread restarts it at every end until Stop. A sound that
     // already has its loop thread keeps that one.
     int Play(int loop) override;
@@ -101,6 +105,8 @@ public:
     int SetWindowPosition(int left, int top, int width, int height);
 
 private:
+    // A new graph on the same file.
+    ISound* CloneInto(void* storage) override;
     void Clear();
     void LoopThread();
 
@@ -109,6 +115,12 @@ private:
     std::unique_ptr<plat::audio::Event> stopEvent;
 };
 
+// The manager builds the sounds it hands out in storage of its own, one slot a sound. A slot that
+// Release or Term empties goes back to the manager's idle slots, never to the heap while the
+// manager lives: so a pointer to a sound the manager handed out and took back still points into
+// one of its slots, and a second Release of it finds an idle slot and does nothing; and a sound
+// the manager never handed out (a caller's own Clone, on the heap) never sits at a slot's address,
+// so Release always deletes it. There are never more slots than sounds were out at once.
 class CSoundManager {
 public:
     CSoundManager() = default;
@@ -123,11 +135,13 @@ public:
     // A new sound of that name that the caller gives back with Release; a name already loaded
     // gives a clone. Null when no kind can open it.
     ISound* Load(const std::string& name);
-    // Removes the sound from the handed-out set and deletes it (also one this manager never handed
-    // out). Null, or a sound this manager already deleted, is ignored.
+    // Removes the sound from the handed-out set and deletes it; a sound this manager never handed
+    // out is deleted too. Null, or a sound this manager handed out and has taken back already
+    // (by Release or Term), is ignored.
     void Release(ISound* sound);
 
-    // New objects of one kind opened on name, not entered in the set; null on failure.
+    // New objects of one kind opened on name, on the heap and not entered in the set (the caller
+    // owns them); null on failure.
     ISound* CreateWave(const std::string& name);
     ISound* CreateMedia(const std::string& name);
     ISound* CreateOgg(const std::string& name);
@@ -135,14 +149,21 @@ public:
     ISound* FindByName(const std::string& name);
 
     int GetCount() const { return static_cast<int>(sounds.size()); }
+    // Slots made so far: the most sounds that were handed out at once.
+    int GetSlotCount() const { return static_cast<int>(slots.size()); }
 
 private:
     void Clear();
+    // An idle slot, or a new one; null when there is no memory for one.
+    void* TakeSlot();
+    // Destroys every handed-out sound; their slots become idle.
+    void DestroyAll();
 
     int initialised = 0;
     std::set<ISound*> sounds;
-    // Sounds this manager deleted, so that a second Release of the same pointer does nothing.
-    std::set<ISound*> released;
+    std::vector<std::unique_ptr<unsigned char[]>> slots; // every slot made, freed with the manager
+    std::set<const void*> slotAddresses;                 // the same, for Release to recognise
+    std::vector<void*> idleSlots;
 };
 
 CSoundManager* GetSoundManager();

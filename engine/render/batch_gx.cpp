@@ -80,6 +80,9 @@ void FeedBatch(int count, Split split, Make make, Add add) {
 
 template <class V>
 void CBatchGx<V>::ClearBatch() {
+    // A batch that forgot being created while still registered would be called by the scheduler
+    // after its owner deleted it.
+    if (created_) GetTaskManager()->Unregister(this);
     created_ = 0;
     type_ = 0;
     depth_ = 0.0f;
@@ -111,9 +114,7 @@ CLineGx::CLineGx() { Clear(); }
 CLineGx::~CLineGx() { Release(); }
 
 void CLineGx::Release() {
-    if (!created_) return;
-    GetTaskManager()->Unregister(this);
-    Clear();
+    if (created_) Clear();
 }
 
 void CLineGx::AddVertex(const D3DXVECTOR3* position, const CColor* color) {
@@ -148,9 +149,7 @@ CPointGx::CPointGx() { Clear(); }
 CPointGx::~CPointGx() { Release(); }
 
 void CPointGx::Release() {
-    if (!created_) return;
-    GetTaskManager()->Unregister(this);
-    Clear();
+    if (created_) Clear();
 }
 
 void CPointGx::AddPoint(const D3DXVECTOR3* position, const CColor* color) {
@@ -178,21 +177,19 @@ void CPointGx::Draw() {
 // ---------------------------------------------------------------------------------------------
 // CPolygonGx
 
-CPolygonGx::CPolygonGx() { Clear(); }
+CPolygonGx::CPolygonGx() { ClearBatch(); }
 
-CPolygonGx::~CPolygonGx() {
-    Release();
-    // A batch that was never created may still hold a texture given to it.
-    GetTextureManager()->Release(texture_);
-    texture_ = nullptr;
-}
+// A batch that was never created may still hold a texture given to it.
+CPolygonGx::~CPolygonGx() { Clear(); }
 
 void CPolygonGx::Release() {
-    if (!created_) return;
-    GetTaskManager()->Unregister(this);
+    if (created_) Clear();
+}
+
+void CPolygonGx::Clear() {
     GetTextureManager()->Release(texture_);
     texture_ = nullptr;
-    Clear();
+    ClearBatch();
 }
 
 void CPolygonGx::AddVertex(const D3DXVECTOR3* position, const CColor* color, const CSize* texel) {

@@ -61,8 +61,8 @@ public:
 protected:
     CBatchGx() = default;
 
-    // Puts the shared state back as a new batch has it: not created, hidden, no vertices, type,
-    // depth and blend 0, identity transform.
+    // Unregisters a created batch, then puts the shared state back as a new batch has it: not
+    // created, hidden, no vertices, type, depth and blend 0, identity transform.
     void ClearBatch();
 
     int created_ = 0;
@@ -94,8 +94,9 @@ public:
     CLineGx();
     ~CLineGx() override;
 
-    // When created: unregisters and clears.
+    // When created: Clear.
     void Release();
+    // Unregisters a created batch, then the defaults; it may be created again.
     void Clear() { ClearBatch(); }
 
     void AddVertex(const D3DXVECTOR3* position, const CColor* color);
@@ -112,8 +113,9 @@ public:
     CPointGx();
     ~CPointGx() override;
 
-    // When created: unregisters and clears.
+    // When created: Clear.
     void Release();
+    // Unregisters a created batch, then the defaults; it may be created again.
     void Clear() { ClearBatch(); }
 
     void AddPoint(const D3DXVECTOR3* position, const CColor* color);
@@ -128,13 +130,11 @@ public:
     CPolygonGx();
     ~CPolygonGx() override;
 
-    // When created: unregisters, gives the texture back, clears.
+    // When created: Clear.
     void Release();
-    // Also forgets the texture (without giving it back).
-    void Clear() {
-        ClearBatch();
-        texture_ = nullptr;
-    }
+    // Gives the texture back and unregisters a created batch, then the defaults; it may be
+    // created again.
+    void Clear();
 
     void AddVertex(const D3DXVECTOR3* position, const CColor* color, const CSize* texel);
 

@@ -35,7 +35,8 @@ public:
     CGlyph(const CGlyph&) = delete;
     CGlyph& operator=(const CGlyph&) = delete;
 
-    // Renders `code` with `font`; 1 on success, else 0 (and the glyph is cleared).
+    // Renders `code` with `font` (the font's default glyph for a character it lacks); 1 on
+    // success, else 0 (and the glyph is cleared).
     int Create(int code, plat::glyphs::Font& font);
     void Term();
     void Clear();
@@ -68,8 +69,9 @@ public:
     CFont& operator=(const CFont&) = delete;
 
     // Builds the atlas of the printable characters of `text` in face `face` (1 Mincho, any other
-    // Gothic) at `height` (positive: cell height, negative: character height). 1 with the atlas
-    // ready, else 0 (and the font is terminated).
+    // Gothic) at `height` (positive: cell height, negative: character height); a character the
+    // face has no glyph for, or that is no Shift-JIS character, shows the face's default glyph in
+    // its cell. 1 with the atlas ready, else 0 (and the font is terminated).
     int Create(const char* text, int face, int height);
     void Term();
     void Clear();

@@ -19,18 +19,22 @@ constexpr float kTrailDepthStep = 1.1920929e-7f;
 
 } // namespace
 
-CSpriteGx::CSpriteGx() { Clear(); }
+CSpriteGx::CSpriteGx() { Reset(); }
 
-CSpriteGx::~CSpriteGx() {
-    Release();
-    // A sprite that was never created may still hold a texture or trail copies given to it;
-    // they are given back here, so nothing outlives the sprite.
+CSpriteGx::~CSpriteGx() { Clear(); }
+
+void CSpriteGx::Clear() {
+    // Forgetting the created flag while still registered would leave the scheduler calling a
+    // sprite that may be deleted next, and trail copies or a texture reference that nobody gives
+    // back. A sprite that was never created may hold trail copies and a texture too.
+    if (created_) GetTaskManager()->Unregister(this);
     TruncateTrail(0);
     GetTextureManager()->Release(texture_);
     texture_ = nullptr;
+    Reset();
 }
 
-void CSpriteGx::Clear() {
+void CSpriteGx::Reset() {
     created_ = 0;
     space_ = 0;
     depth_ = 0.0f;
@@ -64,12 +68,7 @@ int CSpriteGx::Create() {
 }
 
 void CSpriteGx::Release() {
-    if (!created_) return;
-    GetTaskManager()->Unregister(this);
-    TruncateTrail(0);
-    GetTextureManager()->Release(texture_);
-    texture_ = nullptr;
-    Clear();
+    if (created_) Clear();
 }
 
 void CSpriteGx::TruncateTrail(size_t n) {

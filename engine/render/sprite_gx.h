@@ -29,8 +29,9 @@ public:
     int Create();
     // When created: unregisters, deletes the trail, gives the texture back, clears.
     void Release();
-    // The defaults: white opaque colour, transition length 30, 8 strips, trail rate 1, the rest
-    // zero, null or empty. It deletes nothing.
+    // Gives back what the sprite holds (its task entry when created, its trail copies, its
+    // texture reference), then the defaults: white opaque colour, transition length 30, 8 strips,
+    // trail rate 1, the rest zero, null or empty. The sprite may be created again.
     void Clear();
 
     void Show() { visible_ = 1; }
@@ -141,6 +142,8 @@ public:
     int IsCreated() const { return created_; }
 
 private:
+    // The defaults of Clear, with nothing given back: for construction.
+    void Reset();
     void DrawWipeCommon(int staggered);
     // Deletes the trail copies at index n and above and shortens the vector.
     void TruncateTrail(size_t n);

@@ -194,13 +194,20 @@ std::string Font::GetFamily() const {
 }
 
 int Font::GetGlyph(int code, Glyph& out) {
+    // A code that is no character, or one the face does not draw, gets the face's default glyph
+    // (index 0), as the font service has always drawn such a character.
+    FT_UInt index = 0;
+    uint32_t unicode = 0;
+    if (impl_ && impl_->converter.Convert(code, unicode)) index = FT_Get_Char_Index(impl_->face, unicode);
+    return Render(index, out);
+}
+
+int Font::GetDefaultGlyph(Glyph& out) { return Render(0, out); }
+
+int Font::Render(unsigned int index, Glyph& out) {
     out = Glyph{};
     if (!impl_) return 0;
-    uint32_t unicode = 0;
-    if (!impl_->converter.Convert(code, unicode)) return 0;
     FT_Face face = impl_->face;
-    const FT_UInt index = FT_Get_Char_Index(face, unicode);
-    if (index == 0) return 0;
     if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return 0;
     if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return 0;
 

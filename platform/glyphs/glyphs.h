@@ -72,11 +72,18 @@ public:
     // The family name of the face in use ("" when not open).
     std::string GetFamily() const;
 
-    // Renders one character. Returns 1 and fills `out`; returns 0 and clears `out` when the font
-    // is not open, the code is not a valid Shift-JIS character, or the face has no glyph for it.
+    // Renders one character. A code that is not one valid Shift-JIS character, or whose character
+    // the face has no glyph for, renders as the face's default glyph. Returns 1 and fills `out`;
+    // returns 0 and clears `out` when the font is not open or the face cannot render the glyph.
     int GetGlyph(int code, Glyph& out);
+    // Renders the face's default glyph, the one drawn for a character the face lacks; 1 or 0 as
+    // GetGlyph.
+    int GetDefaultGlyph(Glyph& out);
 
 private:
+    // Renders the face's glyph of that index into `out` (left cleared on failure).
+    int Render(unsigned int index, Glyph& out);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -10,6 +10,7 @@ namespace {
 std::atomic<bool> g_plainOff{false};
 std::atomic<bool> g_alignedOff{false};
 std::atomic<int> g_nothrowCalls{0};
+std::atomic<long> g_allCalls{0};
 
 } // namespace
 
@@ -22,15 +23,20 @@ void SetHeapFailure(HeapFailure failure) {
 
 int NothrowAllocationCount() { return g_nothrowCalls; }
 
+long AllocationCount() { return g_allCalls; }
+
 } // namespace testsupport
 
+// The array and aligned array forms forward to the single forms, which count.
 void* operator new(std::size_t n) {
+    ++g_allCalls;
     if (g_plainOff) throw std::bad_alloc();
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t n) { return ::operator new(n); }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    ++g_allCalls;
     ++g_nothrowCalls;
     if (g_plainOff) return nullptr;
     return std::malloc(n ? n : 1);
@@ -38,6 +44,7 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return ::operator new(n, std::nothrow); }
 // The aligned forms: the scene's queue takes its node storage through them.
 void* operator new(std::size_t n, std::align_val_t al) {
+    ++g_allCalls;
     if (g_alignedOff) throw std::bad_alloc();
     const std::size_t a = static_cast<std::size_t>(al);
     if (void* p = std::aligned_alloc(a, (n + a - 1) / a * a + (n ? 0 : a))) return p;

@@ -20,6 +20,11 @@ void SetHeapFailure(HeapFailure failure);
 // How many plain non-throwing allocations (single or array) have been asked for since the start.
 int NothrowAllocationCount();
 
+// How many allocations of any form (plain or aligned, single or array, throwing or not) have been
+// asked for since the start, failed ones included: a difference of two readings is what the code
+// between them took from the heap.
+long AllocationCount();
+
 // Makes allocations fail while alive, then serves them again.
 class ScopedHeapFailure {
 public:

@@ -4,6 +4,11 @@
 #include <string>
 #include <vector>
 
+// The AddressSanitizer options every test executable runs with (see test_defaults.cpp). An
+// executable that needs more defines, once, extern "C" const char* testsupport_asan_options()
+// returning its whole option string, this one with its own appended.
+#define TESTSUPPORT_ASAN_OPTIONS "detect_leaks=1:strict_string_checks=1"
+
 namespace testsupport {
 
 // Points SDL at its offscreen video driver and dummy audio driver, so tests run with no display

@@ -15,8 +15,13 @@ const bool g_headless = [] {
 
 } // namespace
 
+// Defined by a test executable that runs with options of its own (support.h).
+extern "C" __attribute__((weak)) const char* testsupport_asan_options();
+
 extern "C" const char* __asan_default_options() {
-    return "detect_leaks=1:strict_string_checks=1";
+    // Called before any constructor runs: the option strings are literals.
+    if (testsupport_asan_options) return testsupport_asan_options();
+    return TESTSUPPORT_ASAN_OPTIONS;
 }
 
 extern "C" const char* __ubsan_default_options() {

@@ -11,6 +11,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/window/window.h"
+#include "support/failing_heap.h"
 
 namespace {
 
@@ -704,3 +705,89 @@ TEST(TaskManagerLifecycle, ClearInitTermAndAccessor) {
 }
 
 } // namespace
+
+// A shot: lives a given number of updates, then unregisters itself.
+class Shot : public ITask {
+public:
+    void Update() override {
+        if (--life == 0) tm->Unregister(this);
+    }
+    CTaskManager* tm = nullptr;
+    int life = 0;
+    long serial = 0; // when it was last registered
+};
+
+// Fires `perFrame` shots a frame from a fixed magazine, taking the next idle one each time, at
+// priorities that go round five values around its own, so that entries come and go at every
+// place of the order. Shots that fly ahead of it and die in its frame are fired again in the
+// same pass, at the address whose entry has just been marked dead.
+class Gun : public ITask {
+public:
+    Gun(CTaskManager* tm, int shots, int perFrame) : tm_(tm), magazine_(static_cast<size_t>(shots)), perFrame_(perFrame) {
+        for (Shot& s : magazine_) s.tm = tm;
+    }
+    void Update() override {
+        for (int fired = 0; fired < perFrame_; ++fired) {
+            Shot& s = magazine_[next_];
+            next_ = (next_ + 1) % magazine_.size();
+            if (s.life > 0) continue; // still flying
+            s.life = 1 + static_cast<int>(next_ % 4);
+            s.serial = ++serial_;
+            const auto old = tm_->FindTask(&s);
+            if (old != tm_->GetEntries().end() && old->dead) ++firedOverDeadEntry;
+            tm_->Register(&s, static_cast<int32_t>(next_ % 5) * 10 - 20);
+        }
+    }
+    int firedOverDeadEntry = 0;
+
+private:
+    CTaskManager* tm_;
+    std::vector<Shot> magazine_;
+    size_t next_ = 0;
+    long serial_ = 0;
+    int perFrame_;
+};
+
+TEST(TaskManagerHeap, RegisteringAndUnregisteringInSteadyStateAllocateNothing) {
+    CTaskManager tm;
+    tm.Init();
+    tm.SetFrameRate(0); // unpaced: no sleep to wait for
+    DrainMessages();
+    Gun gun(&tm, 120, 40);
+    tm.Register(&gun, 0);
+    // The warm-up reaches the peak number of shots in flight.
+    for (int i = 0; i < 60; ++i) ASSERT_EQ(tm.Frame(), 1);
+    EXPECT_GT(tm.GetEntries().size(), 50u);
+
+    const long before = testsupport::AllocationCount();
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(tm.Frame(), 1);
+    for (int round = 0; round < 3; ++round) {
+        // Registering and unregistering outside a pass, as a screen does.
+        Shot extra[8];
+        for (Shot& s : extra) tm.Register(&s, 5);
+        for (Shot& s : extra) tm.Unregister(&s);
+        ASSERT_EQ(tm.Frame(), 1);
+    }
+    EXPECT_EQ(testsupport::AllocationCount() - before, 0);
+    EXPECT_GT(gun.firedOverDeadEntry, 0);
+
+    // Reuse kept the order: descending priority, equal priorities in registration order; and
+    // every live shot is found at its own entry.
+    const CTaskEntry* previous = nullptr;
+    int live = 0;
+    for (const CTaskEntry& e : tm.GetEntries()) {
+        if (e.dead || e.task == &gun) continue;
+        ++live;
+        const auto* shot = static_cast<const Shot*>(e.task);
+        if (previous) {
+            ASSERT_GE(previous->priority, e.priority);
+            if (previous->priority == e.priority) {
+                ASSERT_LT(static_cast<const Shot*>(previous->task)->serial, shot->serial);
+            }
+        }
+        ASSERT_EQ(&*tm.FindTask(shot), &e);
+        previous = &e;
+    }
+    EXPECT_GT(live, 50);
+    tm.Term();
+}

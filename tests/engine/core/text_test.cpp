@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/fs.h"
 #include "support/support.h"
 
 namespace {
@@ -313,6 +314,31 @@ TEST(FileTest, ExistsAndSize) {
     // A folder is not a file, and has no size.
     EXPECT_EQ(0, FileExists(dir.Path().string()));
     EXPECT_EQ(0, GetDiskFileSize(dir.Path().string()));
+}
+
+// Program names use backslashes; the two queries reach the disk through the file layer like every
+// other disk access, so a name under a folder is found on a system whose separator is '/'.
+TEST(FileTest, ExistsAndSizeTakeProgramNames) {
+    testsupport::TempDir dir;
+    dir.Write("bgm/frontier.ogg", std::string(77, 'o'));
+    dir.Write("plain.dat", std::string(5, 'p'));
+    plat::fs::UseFolder(dir.Path().string());
+    struct Case {
+        const char* name;
+        int exists;
+        long size;
+    } cases[] = {
+        {"bgm\\frontier.ogg", 1, 77},
+        {"plain.dat", 1, 5},
+        {"bgm\\missing.ogg", 0, 0},
+        {"bgm", 0, 0}, // a folder
+        {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.exists, FileExists(c.name)) << c.name;
+        EXPECT_EQ(c.size, GetDiskFileSize(c.name)) << c.name;
+    }
+    plat::fs::UseWorkingDirectory();
 }
 
 TEST(FileTest, ReadAndPeekLines) {

@@ -15,47 +15,16 @@
 #include "engine/io/ogg_encode.h"
 #include "platform/fs/fs.h"
 #include "support/support.h"
+#include "support/wav.h"
 
 namespace {
 
-constexpr int kRate = 8000;
-
-void Put32(std::vector<unsigned char>& v, uint32_t x) {
-    for (int i = 0; i < 4; ++i) v.push_back(static_cast<unsigned char>(x >> (8 * i)));
-}
-
-void Put16(std::vector<unsigned char>& v, uint16_t x) {
-    v.push_back(static_cast<unsigned char>(x));
-    v.push_back(static_cast<unsigned char>(x >> 8));
-}
-
-// A mono 16-bit PCM WAV file; dataDeclared overrides the data chunk's size field.
-std::vector<unsigned char> Wav(const std::vector<int16_t>& samples, int64_t dataDeclared = -1, uint16_t tag = 1) {
-    std::vector<unsigned char> data;
-    for (int16_t s : samples) Put16(data, static_cast<uint16_t>(s));
-    std::vector<unsigned char> f = {'R', 'I', 'F', 'F'};
-    Put32(f, static_cast<uint32_t>(4 + 8 + 16 + 8 + data.size()));
-    f.insert(f.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    Put32(f, 16);
-    Put16(f, tag);
-    Put16(f, 1);
-    Put32(f, kRate);
-    Put32(f, kRate * 2);
-    Put16(f, 2);
-    Put16(f, 16);
-    f.insert(f.end(), {'d', 'a', 't', 'a'});
-    Put32(f, static_cast<uint32_t>(dataDeclared >= 0 ? dataDeclared : static_cast<int64_t>(data.size())));
-    f.insert(f.end(), data.begin(), data.end());
-    return f;
-}
-
+constexpr int kRate = 8000; // of the test sink and of every WAV file made here
 const std::vector<int16_t> kTone = {100, 200, 300, 400, 500, 600, 700, 800};
 
-std::vector<int16_t> Left(const std::vector<int16_t>& out) {
-    std::vector<int16_t> v;
-    for (size_t i = 0; i < out.size(); i += 2) v.push_back(out[i]);
-    return v;
-}
+using testsupport::Wav;
+
+std::vector<int16_t> Left(const std::vector<int16_t>& out) { return testsupport::LeftChannel(out); }
 
 template <class Pred>
 bool WaitFor(Pred done, double seconds = 5.0) {
@@ -127,7 +96,7 @@ TEST_F(SoundTest, ExtensionPicksTheFirstKindAndTheOthersFollowInOrder) {
     dir.Write("bgm/noext_ogg", ogg);
     dir.Write("bgm/d.xyz", ogg);
     dir.Write("sound/garbage.wav", std::string("not a sound"));
-    dir.Write("sound/pcm_float.wav", Wav(kTone, -1, 3));
+    dir.Write("sound/pcm_float.wav", Wav(kTone, {.tag = 3}));
     dir.Write("title/archived.wav", wav);
     dir.Write("bgm/frontier.ogg", ogg);
     ArchiveOnly({"title\\archived.wav", "bgm\\frontier.ogg"});
@@ -257,7 +226,7 @@ TEST_F(SoundTest, AWaveSoundKeepsPlayingOnPlayAndRestartsAfterStop) {
 
 TEST_F(SoundTest, WaveFilesAreReadThroughTheFileServiceWithTheirDataCutToTheFile) {
     struct Case { const char* what; std::vector<unsigned char> file; int ok; uint32_t bytes; };
-    std::vector<unsigned char> overstated = Wav(kTone, 100000);
+    std::vector<unsigned char> overstated = Wav(kTone, {.dataDeclared = 100000});
     std::vector<unsigned char> fmt40 = Wav(kTone);
     // A 40-byte format chunk: 24 bytes more than the PCM record, all of them 0xEE.
     fmt40[16] = 40;
@@ -268,7 +237,7 @@ TEST_F(SoundTest, WaveFilesAreReadThroughTheFileServiceWithTheirDataCutToTheFile
         {"data size beyond the file", overstated, 1, 16},
         {"40-byte format chunk", fmt40, 1, 16},
         {"empty data", Wav({}), 0, 0},
-        {"not PCM", Wav(kTone, -1, 2), 0, 0},
+        {"not PCM", Wav(kTone, {.tag = 2}), 0, 0},
         {"empty file", {}, 0, 0},
     };
     for (const Case& c : cases) {

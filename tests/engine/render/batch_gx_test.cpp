@@ -69,6 +69,18 @@ protected:
         return it != GetTaskManager()->GetEntries().end() && !it->dead;
     }
 
+    // One batch of each kind, made on the heap and created; the test deletes them.
+    struct Created {
+        Created() {
+            line->Create();
+            points->Create();
+            poly->Create();
+        }
+        CLineGx* line = new CLineGx;
+        CPointGx* points = new CPointGx;
+        CPolygonGx* poly = new CPolygonGx;
+    };
+
     testsupport::TempDir dir_;
     std::unique_ptr<testsupport::ScopedCwd> cwd_;
 };
@@ -359,12 +371,7 @@ TEST_F(BatchGxTest, UnknownTypesDrawAsScreenSpaceLists) {
 }
 
 TEST_F(BatchGxTest, DestroyingACreatedBatchUnregistersIt) {
-    auto* line = new CLineGx;
-    auto* points = new CPointGx;
-    auto* poly = new CPolygonGx;
-    line->Create();
-    points->Create();
-    poly->Create();
+    auto [line, points, poly] = Created();
     ASSERT_TRUE(IsLive(line) && IsLive(points) && IsLive(poly));
     ITask* tasks[] = {line, points, poly};
     delete line;
@@ -375,6 +382,47 @@ TEST_F(BatchGxTest, DestroyingACreatedBatchUnregistersIt) {
     ASSERT_EQ(GetTaskManager()->Frame(), 1);
     ASSERT_EQ(GetTaskManager()->Frame(), 1);
     EXPECT_TRUE(GetTaskManager()->GetEntries().empty());
+}
+
+// Clear on a batch in use unregisters it before it forgets being created, so a later frame never
+// visits the batch once it is gone; the polygon batch also gives its texture back.
+TEST_F(BatchGxTest, ClearUnregistersACreatedBatchAndGivesItsTextureBack) {
+    CTextureManager* tm = GetTextureManager();
+    ITexture* t = tm->Load("t.bmp");
+    ASSERT_NE(t, nullptr);
+    auto [line, points, poly] = Created();
+    poly->SetTexture(t);
+    ASSERT_EQ(tm->GetCount(t), 2);
+    // Live for a frame, so that a frame after the delete would visit them.
+    ASSERT_EQ(GetTaskManager()->Frame(), 1);
+    ASSERT_EQ(GetTaskManager()->Frame(), 1);
+    const D3DXVECTOR3 p = P(1);
+    const CColor c(0xFFFFFFFFu);
+    const CSize texel(0, 0);
+    line->AddVertex(&p, &c);
+    poly->AddVertex(&p, &c, &texel);
+    line->Clear();
+    points->Clear();
+    poly->Clear();
+    ITask* tasks[] = {line, points, poly};
+    for (ITask* task : tasks) EXPECT_FALSE(IsLive(task));
+    EXPECT_EQ(line->IsCreated(), 0);
+    EXPECT_EQ(line->GetVertexCount(), 0);
+    EXPECT_EQ(poly->GetTexture(), nullptr);
+    EXPECT_EQ(tm->GetCount(t), 1) << "the batch's reference was given back";
+    delete line;
+    delete points;
+    delete poly;
+    ASSERT_EQ(GetTaskManager()->Frame(), 1);
+    ASSERT_EQ(GetTaskManager()->Frame(), 1);
+    EXPECT_TRUE(GetTaskManager()->GetEntries().empty());
+    // A batch that was never created gives its texture back on Clear too.
+    CPolygonGx idle;
+    idle.SetTexture(t);
+    idle.Clear();
+    EXPECT_EQ(tm->GetCount(t), 1);
+    tm->Release(t);
+    EXPECT_EQ(tm->GetTextureCount(), 0);
 }
 
 TEST_F(BatchGxTest, PolygonTextureReferencesBalance) {

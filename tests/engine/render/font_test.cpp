@@ -313,6 +313,51 @@ TEST_F(FontTest, TextWithoutPrintableCharactersHasNoAtlas) {
     EXPECT_EQ(0, Rec()->Count(gfx::CallKind::CreateTexture));
 }
 
+// One odd character does not cost the text its atlas: a character that the face has no glyph for,
+// or that is no Shift-JIS character at all, takes its cell and shows the face's default glyph
+// there, and every other character is drawn as usual.
+TEST_F(FontTest, ACharacterWithoutAGlyphShowsTheDefaultGlyphInItsCell) {
+    Start(Format::A8R8G8B8);
+    plat::glyphs::Font source;
+    ASSERT_EQ(1, source.Create(0, 16));
+    plat::glyphs::Glyph notdef;
+    ASSERT_EQ(1, source.GetDefaultGlyph(notdef));
+    ASSERT_GT(notdef.width, 0) << "the default glyph has ink to look for";
+    struct {
+        const char* name;
+        const char* text;
+        int odd; // the code of the odd character, the third of the text
+    } table[] = {
+        {"user-defined character", "AB\xF0\x40", 0xF040},
+        {"bad trail byte", "AB\x81\xFF", 0x81FF},
+        {"lead byte outside the code page", "AB\xA0\xA0", 0xA0A0},
+        // A lead byte with no trail byte reads as the lead byte and the terminator.
+        {"lone lead byte", "AB\x82", 0x8200},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        CFont font;
+        ASSERT_EQ(1, font.Create(row.text, 0, 16));
+        const Texels t = Read(font, Format::A8R8G8B8);
+        const CSize cell = font.GetCellSize();
+        CRect a, odd;
+        ASSERT_EQ(1, font.GetGlyphRect('A', a));
+        ASSERT_EQ(1, font.GetGlyphRect(row.odd, odd));
+        EXPECT_GT(InkIn(t, a), 0);
+        // The odd cell holds the default glyph at its offset, clipped to the cell.
+        const int offX = notdef.bearingA, offY = source.GetMetrics().ascent - notdef.originY;
+        for (int y = 0; y < cell.y; ++y) {
+            for (int x = 0; x < cell.x; ++x) {
+                const int gx = x - offX, gy = y - offY;
+                const bool inside = gx >= 0 && gy >= 0 && gx < notdef.width && gy < notdef.height;
+                const uint32_t want =
+                    inside ? TexelOf(static_cast<uint32_t>(GlyphLevelToAlpha(notdef.At(gx, gy))), Format::A8R8G8B8) : 0;
+                ASSERT_EQ(want, t.At(odd.left + x, odd.top + y)) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(FontTest, FailuresReleaseTheTexture) {
     Start(Format::A8R8G8B8, /*powerOfTwo=*/false, /*maxTextureSize=*/256);
     struct {
@@ -320,10 +365,6 @@ TEST_F(FontTest, FailuresReleaseTheTexture) {
         std::string text;
         int height;
     } table[] = {
-        // The texture is made, then a character without a glyph ends the build.
-        {"user-defined character", "AB\xF0\x40", 16},
-        // A lead byte with no trail byte is no character the font can draw.
-        {"lone lead byte", "AB\x82", 16},
         // 16 characters of a 100-pixel font need a 400-pixel square, past the device's 256.
         {"atlas past the size limit", std::string(16, 'W'), 100},
         {"height zero", "A", 0},
@@ -481,10 +522,20 @@ TEST(GlyphRaster, BitmapAndOffsetComeFromTheFontService) {
     ASSERT_EQ(1, space.Create(' ', font));
     EXPECT_EQ(CSize(0, 0), space.GetSize());
     EXPECT_TRUE(space.GetBitmap().empty());
+    // A character the face lacks is rasterised as the face's default glyph.
+    plat::glyphs::Glyph notdef;
+    ASSERT_EQ(1, font.GetDefaultGlyph(notdef));
     CGlyph missing;
-    EXPECT_EQ(0, missing.Create(0xF040, font));
-    EXPECT_EQ(0, missing.IsValid());
-    EXPECT_EQ(CSize(0, 0), missing.GetSize());
+    EXPECT_EQ(1, missing.Create(0xF040, font));
+    EXPECT_EQ(1, missing.IsValid());
+    EXPECT_EQ(CSize(notdef.width, notdef.height), missing.GetSize());
+    EXPECT_EQ(CSize(notdef.bearingA, font.GetMetrics().ascent - notdef.originY), missing.GetOffset());
+    // A font that is not open renders nothing.
+    plat::glyphs::Font closed;
+    CGlyph none;
+    EXPECT_EQ(0, none.Create('A', closed));
+    EXPECT_EQ(0, none.IsValid());
+    EXPECT_EQ(CSize(0, 0), none.GetSize());
 }
 
 TEST(GlyphClip, CopiesStayInsideTheCellAndTheBitmap) {

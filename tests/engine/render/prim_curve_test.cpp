@@ -10,6 +10,7 @@
 #include "platform/gfx/gfx_recording.h"
 #include "platform/window/window.h"
 #include "support/render_fixture.h"
+#include "support/surface_texture.h"
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,56 @@ TEST_F(CurveTest, RibbonInWorldSpaceUsesTheWorldMatrixAndItsTexture) {
     EXPECT_EQ(draw.b, 32u);
     EXPECT_EQ(draw.state.transforms[static_cast<int>(gfx::TransformType::World)][0], 2.0f);
     EXPECT_EQ(CPolygon3D::PoolFreeCount(), 32);
+}
+
+// A textured ribbon, as the laser draws its beam, in either space: its strip is drawn with the
+// ribbon's texture bound, and each vertex's image pixel becomes the texture coordinate of that
+// texel's centre. The texels run from the left column to the right one along the ribbon and from
+// the top row (edge A) to the bottom row (edge B) across it.
+TEST_F(CurveTest, TexturedRibbonBindsItsTextureAndTurnsTexelsIntoCoordinates) {
+    testsupport::DeviceTexture texture(GetDevice()->GetD3DDevice()); // 64 x 32
+    ASSERT_EQ(texture.IsValid(), 1);
+    struct Uv {
+        float u, v;
+    };
+    for (const int space : {0, kSpaceWorld}) {
+        SCOPED_TRACE(space);
+        Rec()->ClearCalls();
+        CSplinePm ribbon;
+        ribbon.SetSpace(space);
+        ribbon.SetTexture(&texture);
+        const D3DXVECTOR3 p0(0, 0, 0), p1(100, 0, 0), t(100, 0, 0);
+        const CSize a0(0, 0), b0(0, 31), a1(63, 0), b1(63, 31);
+        ribbon.AddPoint(&p0, &t, 24.0f, &kWhite, &a0, &b0);
+        ribbon.AddPoint(&p1, &t, 24.0f, &kWhite, &a1, &b1);
+        ribbon.Draw();
+        const auto draws = Draws();
+        ASSERT_EQ(draws.size(), 1u);
+        EXPECT_EQ(draws[0].state.texture, texture.Device());
+        std::vector<Uv> uv;
+        if (space == kSpaceWorld) {
+            for (const CVertexUV3D& v : Vertices<CVertexUV3D>(draws[0])) uv.push_back({v.u, v.v});
+        } else {
+            for (const CVertexUV2D& v : Vertices<CVertexUV2D>(draws[0])) uv.push_back({v.u, v.v});
+        }
+        ASSERT_EQ(uv.size(), 18u);
+        struct Row {
+            int vertex;
+            float u, v;
+        };
+        const Row rows[] = {
+            {0, 0.5f / 64, 0.5f / 32},   // edge A of the first point: texel (0, 0)
+            {1, 0.5f / 64, 31.5f / 32},  // edge B: texel (0, 31)
+            {8, 31.5f / 64, 0.5f / 32},  // half way: 31.5 truncated to texel 31
+            {9, 31.5f / 64, 31.5f / 32},
+            {16, 63.5f / 64, 0.5f / 32}, // the last point: texel (63, 0) and (63, 31)
+            {17, 63.5f / 64, 31.5f / 32},
+        };
+        for (const Row& r : rows) {
+            EXPECT_FLOAT_EQ(uv[static_cast<size_t>(r.vertex)].u, r.u) << r.vertex;
+            EXPECT_FLOAT_EQ(uv[static_cast<size_t>(r.vertex)].v, r.v) << r.vertex;
+        }
+    }
 }
 
 // A polygon that only counts what is added to it.

@@ -265,27 +265,7 @@ TEST_F(GeometryTest, AddsPastTheBoundAreIgnoredAndTheNextBlockSurvives) {
     EXPECT_EQ(points.GetCount(), 256);
 }
 
-// A texture whose record holds a texture made on the device, so that binding it shows in the
-// state a draw runs in.
-class DeviceTexture final : public ITexture, public CTextureRecord {
-public:
-    explicit DeviceTexture(gfx::Device* device) {
-        if (!gfx::Succeeded(gfx::CreateTexture(device, 64, 32, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &texture)))
-            return;
-        ReadSurfaceSize();
-        created = 1;
-    }
-    ~DeviceTexture() override {
-        if (texture) texture->Release();
-    }
-    int IsValid() override { return created; }
-    const std::string& GetName() override { return name; }
-    int GetWidth() override { return surfaceSize.x; }
-    int GetHeight() override { return surfaceSize.y; }
-    float GetU(int x) override { return SurfaceU(x); }
-    float GetV(int y) override { return SurfaceV(y); }
-    gfx::Texture* Device() const { return texture; }
-};
+using testsupport::DeviceTexture;
 
 TEST_F(GeometryTest, EachClassDrawsInItsBlendModeWithItsTextureOrNone) {
     DeviceTexture texture(GetDevice()->GetD3DDevice());

@@ -206,6 +206,43 @@ TEST_F(SpriteGxTest, SpriteDestroyedWithoutCreateGivesItsTextureBack) {
     for (const CTaskEntry& e : GetTaskManager()->GetEntries()) EXPECT_TRUE(e.dead) << "trail copies unregistered";
 }
 
+// Clear on a sprite in use gives back what it holds first: its task entry, its trail copies (and
+// theirs) and its texture; a later frame then touches none of them, even once the sprite is gone.
+TEST_F(SpriteGxTest, ClearGivesBackRegistrationTrailAndTextureThenDefaults) {
+    for (const bool created : {true, false}) {
+        SCOPED_TRACE(created ? "created" : "never created");
+        auto* s = new CSpriteGx;
+        if (created) s->Create();
+        s->LoadTexture("a.bmp");
+        s->SetTrailLength(2);
+        s->SetPosition(5.0f, 6.0f);
+        s->Show();
+        ASSERT_EQ(Tm()->GetTextureCount(), 1);
+        s->Clear();
+        EXPECT_EQ(s->IsCreated(), 0);
+        EXPECT_EQ(s->GetTrailLength(), 0);
+        EXPECT_EQ(s->GetTexture(), nullptr);
+        EXPECT_EQ(Tm()->GetTextureCount(), 0) << "the texture reference was given back";
+        EXPECT_EQ(s->IsVisible(), 0);
+        EXPECT_EQ(s->GetX(), 0.0f);
+        EXPECT_EQ(*s->GetColour(), CColor(255, 255, 255, 255));
+        EXPECT_EQ(s->GetTransitionLength(), 30);
+        for (const CTaskEntry& e : GetTaskManager()->GetEntries()) EXPECT_TRUE(e.dead) << "no task left registered";
+        delete s;
+        ASSERT_EQ(GetTaskManager()->Frame(), 1);
+        ASSERT_EQ(GetTaskManager()->Frame(), 1);
+        EXPECT_TRUE(GetTaskManager()->GetEntries().empty());
+    }
+    // A cleared sprite can be created again.
+    CSpriteGx s;
+    s.Create();
+    s.SetTrailLength(1);
+    s.Clear();
+    EXPECT_EQ(s.Create(), 1);
+    EXPECT_TRUE(IsRegistered(&s));
+    s.Release();
+}
+
 TEST_F(SpriteGxTest, CopyFromMovesTheTextureReferenceAndKeepsCreatedAndTrail) {
     ITexture* a = Tm()->Load("a.bmp");
     ITexture* b = Tm()->Load("b.bmp");

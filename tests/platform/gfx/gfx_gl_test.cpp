@@ -1,6 +1,7 @@
 // Pixel tests of the OpenGL graphics device on SDL's offscreen video driver: draw, read the back
 // buffer back and compare exact pixel values.
 #include "platform/gfx/gfx.h"
+#include "platform/gfx/gl_device.h"
 #include "support/support.h"
 
 #include <SDL2/SDL.h>
@@ -36,28 +37,13 @@ constexpr uint32_t kFvf3D = kFvfXyz | kFvfDiffuse;
 
 class GlDeviceTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        testsupport::UseHeadlessSdl();
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        // Keep the GL driver loaded to the end of the process, so that the leak check at exit can
-        // still name the driver's own allocations (which the suppressions list by library).
-        ASSERT_EQ(SDL_GL_LoadLibrary(nullptr), 0) << SDL_GetError();
-    }
+    static void SetUpTestSuite() { gltest::StartOffscreenVideo(); }
 
     void SetUp() override {
         window_ = SDL_CreateWindow("gfx test", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
         system_ = CreateGlSystem();
-        PresentParams p;
-        p.backBufferWidth = 640;
-        p.backBufferHeight = 480;
-        p.backBufferFormat = Format::X8R8G8B8;
-        p.backBufferCount = 1;
-        p.swapEffect = SwapEffect::CopyVsync;
-        p.windowed = true;
-        p.enableAutoDepthStencil = true;
-        p.autoDepthStencilFormat = Format::D24S8;
-        device_ = system_->CreateDevice(window_, VertexProcessing::Hardware, &p);
+        device_ = gltest::CreateWindowedDevice(system_.get(), window_);
         ASSERT_NE(device_, nullptr);
     }
 

@@ -208,29 +208,46 @@ TEST(GlyphRendering, EveryFaceIndexButOneIsGothic) {
     EXPECT_EQ(zero.GetFamily(), other.GetFamily());
 }
 
-TEST(GlyphFailures, CodesWithoutAGlyphOrNotShiftJisFail) {
-    Font font;
-    ASSERT_EQ(1, font.Create(0, 16));
-    uint32_t u = 0;
-    // Valid codes whose characters no face draws: the user-defined area and control codes.
-    ASSERT_EQ(1, CodeToUnicode(kCodeUserArea, u));
-    EXPECT_EQ(0xE000u, u);
-    for (int code : {kCodeUserArea, 0x0A, 0x00, 0x7F}) {
-        SCOPED_TRACE(code);
-        Glyph g;
-        g.width = 3;
-        g.levels.assign(4, 9);
-        EXPECT_EQ(0, font.GetGlyph(code, g));
-        EXPECT_EQ(0, g.width);
-        EXPECT_TRUE(g.levels.empty());
-    }
-    // Codes that are not one Shift-JIS character: bad trail bytes, bad lead bytes, a single byte
-    // of 0x80 or more (it would be the two bytes 0x00 and that byte), out of range.
-    for (int code : {0x81FF, 0x8100, 0xA0A0, 0xFD00, 0xFFFF, 0x80, 0xB1, 0x10000, -1}) {
-        SCOPED_TRACE(code);
-        EXPECT_EQ(0, CodeToUnicode(code, u));
-        Glyph g;
-        EXPECT_EQ(0, font.GetGlyph(code, g));
+bool SameGlyph(const Glyph& a, const Glyph& b) {
+    return a.width == b.width && a.height == b.height && a.pitch == b.pitch && a.levels == b.levels &&
+           a.originX == b.originX && a.originY == b.originY && a.bearingA == b.bearingA && a.advance == b.advance;
+}
+
+TEST(GlyphDefault, CodesWithoutAGlyphOrNotShiftJisRenderTheDefaultGlyph) {
+    for (int face : {0, 1}) {
+        SCOPED_TRACE(face);
+        Font font;
+        ASSERT_EQ(1, font.Create(face, 16));
+        Glyph notdef;
+        ASSERT_EQ(1, font.GetDefaultGlyph(notdef));
+        EXPECT_GT(notdef.width, 0);
+        EXPECT_GT(notdef.height, 0);
+        EXPECT_GT(notdef.advance, 0);
+        uint32_t u = 0;
+        // Valid codes whose characters no face draws: the user-defined area and control codes.
+        ASSERT_EQ(1, CodeToUnicode(kCodeUserArea, u));
+        EXPECT_EQ(0xE000u, u);
+        for (int code : {kCodeUserArea, 0x0A, 0x00, 0x7F}) {
+            SCOPED_TRACE(code);
+            Glyph g;
+            g.width = 3;
+            g.levels.assign(4, 9);
+            EXPECT_EQ(1, font.GetGlyph(code, g));
+            EXPECT_TRUE(SameGlyph(notdef, g));
+        }
+        // Codes that are not one Shift-JIS character: bad trail bytes, bad lead bytes, a single
+        // byte of 0x80 or more (it would be the two bytes 0x00 and that byte), out of range.
+        for (int code : {0x81FF, 0x8100, 0xA0A0, 0xFD00, 0xFFFF, 0x80, 0xB1, 0x10000, -1}) {
+            SCOPED_TRACE(code);
+            EXPECT_EQ(0, CodeToUnicode(code, u));
+            Glyph g;
+            EXPECT_EQ(1, font.GetGlyph(code, g));
+            EXPECT_TRUE(SameGlyph(notdef, g));
+        }
+        // A character the face draws is not the default glyph.
+        Glyph a;
+        ASSERT_EQ(1, font.GetGlyph(kCodeA, a));
+        EXPECT_FALSE(SameGlyph(notdef, a));
     }
 }
 
@@ -259,6 +276,8 @@ TEST(GlyphFailures, BadHeightsFailAndLeaveTheFontClosed) {
         EXPECT_EQ("", font.GetFamily());
         Glyph g;
         EXPECT_EQ(0, font.GetGlyph(kCodeA, g));
+        EXPECT_EQ(0, font.GetGlyph(kCodeUserArea, g));
+        EXPECT_EQ(0, font.GetDefaultGlyph(g));
     }
     EXPECT_EQ(1, font.Create(1, plat::glyphs::kMaxHeight));
     EXPECT_EQ(plat::glyphs::kMaxHeight, font.GetMetrics().height);

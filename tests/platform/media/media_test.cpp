@@ -9,38 +9,15 @@
 
 #include "platform/fs/fs.h"
 #include "support/support.h"
+#include "support/wav.h"
 
 using namespace plat;
 
 namespace {
 
-void Put32(std::vector<unsigned char>& v, uint32_t x) {
-    for (int i = 0; i < 4; ++i) v.push_back(static_cast<unsigned char>(x >> (8 * i)));
-}
-
-void Put16(std::vector<unsigned char>& v, uint16_t x) {
-    v.push_back(static_cast<unsigned char>(x));
-    v.push_back(static_cast<unsigned char>(x >> 8));
-}
-
 // A PCM WAV file of 16-bit mono samples, or of another sample size when bits says so.
 std::vector<unsigned char> Wav(const std::vector<int16_t>& samples, uint32_t rate, int bits = 16) {
-    std::vector<unsigned char> data;
-    for (int16_t s : samples) Put16(data, static_cast<uint16_t>(s));
-    std::vector<unsigned char> f = {'R', 'I', 'F', 'F'};
-    Put32(f, static_cast<uint32_t>(4 + 8 + 16 + 8 + data.size()));
-    f.insert(f.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    Put32(f, 16);
-    Put16(f, 1);
-    Put16(f, 1);
-    Put32(f, rate);
-    Put32(f, rate * (bits / 8));
-    Put16(f, static_cast<uint16_t>(bits / 8));
-    Put16(f, static_cast<uint16_t>(bits));
-    f.insert(f.end(), {'d', 'a', 't', 'a'});
-    Put32(f, static_cast<uint32_t>(data.size()));
-    f.insert(f.end(), data.begin(), data.end());
-    return f;
+    return testsupport::Wav(samples, {.rate = rate, .bits = bits});
 }
 
 class MediaTest : public ::testing::Test {
@@ -55,11 +32,7 @@ protected:
     std::unique_ptr<audio::Device> dev = audio::Device::OpenTest(8000);
 };
 
-std::vector<int16_t> Left(const std::vector<int16_t>& out) {
-    std::vector<int16_t> v;
-    for (size_t i = 0; i < out.size(); i += 2) v.push_back(out[i]);
-    return v;
-}
+std::vector<int16_t> Left(const std::vector<int16_t>& out) { return testsupport::LeftChannel(out); }
 
 } // namespace
 
