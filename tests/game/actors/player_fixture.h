@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <set>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -38,35 +39,32 @@ auto LiveObjects(Registry* registry) {
     return live;
 }
 
-// What one frame made: the effects and player shots alive after it that were not alive before.
+// What one frame made: the effects and player shots alive after it that were not alive before,
+// with their classes and sound numbers taken when the frame ended (the objects themselves may be
+// gone by the time a test looks: First only while they live).
 struct Made {
     std::vector<IEffect*> effects;
     std::vector<IPlayerShot*> shots;
+    std::vector<const std::type_info*> kinds;
+    std::vector<int> sounds; // the numbers of the sound effects made, in the order made
 
     template <class T>
     int Count() const {
         int n = 0;
-        for (IEffect* e : effects) n += dynamic_cast<T*>(e) != nullptr;
-        for (IPlayerShot* s : shots) n += dynamic_cast<T*>(s) != nullptr;
+        for (const std::type_info* k : kinds) n += *k == typeid(T);
         return n;
     }
+    int Total() const { return static_cast<int>(kinds.size()); }
+    std::vector<int> Sounds() const { return sounds; }
     template <class T>
     T* First() const {
-        for (IEffect* e : effects) {
-            if (auto* t = dynamic_cast<T*>(e)) return t;
-        }
         for (IPlayerShot* s : shots) {
             if (auto* t = dynamic_cast<T*>(s)) return t;
         }
-        return nullptr;
-    }
-    // The numbers of the sound effects made, in the order made.
-    std::vector<int> Sounds() const {
-        std::vector<int> numbers;
         for (IEffect* e : effects) {
-            if (auto* s = dynamic_cast<CSoundEffect*>(e)) numbers.push_back(s->GetNumber());
+            if (auto* t = dynamic_cast<T*>(e)) return t;
         }
-        return numbers;
+        return nullptr;
     }
 };
 
@@ -101,10 +99,15 @@ protected:
         Made made;
         EXPECT_EQ(play_.Step(1), 1);
         for (IEffect* e : LiveObjects(GetEffectManager())) {
-            if (!effects.count(e)) made.effects.push_back(e);
+            if (effects.count(e)) continue;
+            made.effects.push_back(e);
+            made.kinds.push_back(&typeid(*e));
+            if (auto* sound = dynamic_cast<CSoundEffect*>(e)) made.sounds.push_back(sound->GetNumber());
         }
         for (IPlayerShot* s : LiveObjects(GetPlayerShotManager())) {
-            if (!shots.count(s)) made.shots.push_back(s);
+            if (shots.count(s)) continue;
+            made.shots.push_back(s);
+            made.kinds.push_back(&typeid(*s));
         }
         return made;
     }
