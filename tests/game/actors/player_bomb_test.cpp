@@ -10,23 +10,12 @@
 #include "game/actors/player_shot.h"
 #include "game/stage/stage.h"
 #include "support/failing_heap.h"
+#include "support/play_harness.h"
 #include "support/render_fixture.h"
 
 namespace {
 
 using testsupport::RenderService;
-
-// A stage that only answers the area tests (their defaults, from the camera and device size).
-class AreaStage : public IStage {
-public:
-    void StartRunning() override {}
-    void StopRunning() override {}
-    int IsRunning() override { return 1; }
-    int IsStarted() override { return 1; }
-    int IsCleared() override { return 0; }
-    void SetCleared(int) override {}
-    void FreezeLoop() override {}
-};
 
 class PlayerBombTest : public testsupport::RenderTest {
 protected:
@@ -34,7 +23,7 @@ protected:
 
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(StartRender());
-        GetStageProxy()->Hold(new AreaStage);
+        GetStageProxy()->Hold(new testsupport::PlainStage); // the default area tests
         GetPlayerShotManager()->Start();
         fadesBefore_ = GetFadeManager()->GetFadeCount();
     }

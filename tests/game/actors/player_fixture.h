@@ -83,14 +83,22 @@ inline TestEnemy* AddEnemy(float x, float y, float bodyRadius, float attackRadiu
 class PlayTest : public ::testing::Test {
 protected:
     explicit PlayTest(bool hero = true)
-        : play_(hero ? testsupport::PlayOptions().Hero() : testsupport::PlayOptions()) {}
+        : play_(hero ? testsupport::PlayOptions().Hero() : testsupport::PlayOptions()), withHero_(hero) {}
 
     void SetUp() override {
         ASSERT_EQ(play_.Start(), 1);
         ASSERT_EQ(play_.StartPlay(), 1);
         hero_ = dynamic_cast<CTarvost*>(GetPlayerManager()->Find(0));
+        if (withHero_) ASSERT_NE(hero_, nullptr);
     }
     void TearDown() override { play_.Stop(); }
+
+    // Through the hero's entry: standing in row 0 at (240, 240) under control.
+    void SkipEntry() {
+        Steps(kEntryUpdates);
+        ASSERT_EQ(hero_->GetRow(), 0);
+        ASSERT_EQ(hero_->GetPosition(), D3DXVECTOR2(240.0f, 240.0f));
+    }
 
     // One frame: what it made.
     Made Step() {
@@ -138,6 +146,9 @@ protected:
 
     testsupport::PlayHarness play_;
     CTarvost* hero_ = nullptr;
+
+private:
+    bool withHero_;
 };
 
 // Rows as runs: {row, frames} for each stretch of equal rows.

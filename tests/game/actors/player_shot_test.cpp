@@ -45,6 +45,7 @@ protected:
     PlayerShotTest() : PlayTest(false) {}
     void SetUp() override {
         PlayTest::SetUp();
+        if (HasFatalFailure()) return;
         owner_ = play_.AddPlayer(0, 320.0f, 460.0f);
         ASSERT_NE(owner_, nullptr);
         owner_->bodyRadius = 0.0f;

@@ -54,7 +54,6 @@ protected:
         }
         cwd_ = std::make_unique<testsupport::ScopedCwd>(dir_.Path());
         PlayTest::SetUp();
-        ASSERT_NE(hero_, nullptr);
     }
     void TearDown() override {
         PlayTest::TearDown();

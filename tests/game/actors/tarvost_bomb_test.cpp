@@ -19,14 +19,6 @@ using playertest::RunList;
 
 class TarvostBombTest : public playertest::PlayTest {
 protected:
-    void SetUp() override {
-        PlayTest::SetUp();
-        ASSERT_NE(hero_, nullptr);
-    }
-    void SkipEntry() {
-        Steps(kEntryUpdates);
-        ASSERT_EQ(hero_->GetPosition(), D3DXVECTOR2(240.0f, 240.0f));
-    }
     // The quads of the panel's textured sprite in the last frame (panel, bomb icons, label, score).
     int PanelQuads() const {
         const auto& draws = play_.LastDraws();

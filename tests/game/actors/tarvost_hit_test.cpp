@@ -44,14 +44,6 @@ bool NearHalf(float z) { return std::fabs(z - 0.5f) < 1e-3f; }
 
 class TarvostHitTest : public playertest::PlayTest {
 protected:
-    void SetUp() override {
-        PlayTest::SetUp();
-        ASSERT_NE(hero_, nullptr);
-    }
-    void SkipEntry() {
-        Steps(kEntryUpdates);
-        ASSERT_EQ(hero_->GetPosition(), D3DXVECTOR2(240.0f, 240.0f));
-    }
     // The quads drawn at a vertex z in the last frame.
     std::vector<Quad> DrawnAt(float z) const {
         std::vector<Quad> quads;

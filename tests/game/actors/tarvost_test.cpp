@@ -79,12 +79,9 @@ class TarvostTest : public playertest::PlayTest {
 protected:
     void SetUp() override {
         PlayTest::SetUp();
-        ASSERT_NE(hero_, nullptr);
-        // Through the entry: standing in row 0 at (240, 240) under control.
-        Steps(kEntryUpdates);
-        ASSERT_EQ(hero_->GetRow(), 0);
+        if (HasFatalFailure()) return;
+        SkipEntry();
         ASSERT_EQ(hero_->IsAppeared(), 1);
-        ASSERT_EQ(hero_->GetPosition(), D3DXVECTOR2(240.0f, 240.0f));
     }
 
     // A slash pressed in the first of n frames, with `extra` pressed on the frame at `at`.
