@@ -1,7 +1,9 @@
 #pragma once
 // A private temporary folder for one fuzz input whose reader takes a file name: the bytes are
 // written to a file in it, the reader is pointed at that file, and the destructor removes the
-// folder with everything in it. The target links no test library, so this stands on its own.
+// folder with everything in it. The folder goes under $TMPDIR when it is set, else in memory under
+// /dev/shm where the machine has it (a disk folder made and removed per input would slow a run
+// tenfold), else under /tmp. The target links no test library, so this stands on its own.
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -10,14 +12,14 @@
 #include <system_error>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 namespace fuzzsupport {
 
 class ScratchFolder {
 public:
     ScratchFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/tarvost-fuzz-XXXXXX";
+        std::string pattern = Base() + "/tarvost-fuzz-XXXXXX";
         if (!mkdtemp(pattern.data())) std::abort();  // nothing could be checked without it
         path_ = pattern;
     }
@@ -41,6 +43,13 @@ public:
     }
 
 private:
+    static std::string Base() {
+        const char* tmp = std::getenv("TMPDIR");
+        if (tmp && *tmp) return tmp;
+        if (access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
+        return "/tmp";
+    }
+
     std::string path_;
 };
 
