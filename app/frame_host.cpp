@@ -16,7 +16,7 @@
 namespace gfx = plat::gfx;
 
 namespace {
-// The graphics device once it has started; before that the frame host stands on the window.
+// The graphics device once it has started.
 CDevice* StartedDevice() {
     CDevice* device = GetDevice();
     return device->GetD3DDevice() ? device : nullptr;
@@ -137,26 +137,13 @@ DeviceState CAppFrameHost::TestCooperativeLevel() {
     }
 }
 
-int CAppFrameHost::DeviceReset(int windowed) {
-    if (CDevice* device = StartedDevice()) return device->Reset(windowed);
-    if (!window_) return 0;
-    return window_->SetFullScreen(windowed != 1);
-}
+int CAppFrameHost::DeviceReset(int windowed) { return GetDevice()->Reset(windowed); }
 
-int CAppFrameHost::IsWindowed() {
-    if (CDevice* device = StartedDevice()) return device->IsWindowed();
-    return window_ && !window_->IsFullScreen() ? 1 : 0;
-}
+int CAppFrameHost::IsWindowed() { return GetDevice()->IsWindowed(); }
 
-int CAppFrameHost::GetDeviceWidth() {
-    if (CDevice* device = StartedDevice()) return device->GetWidth();
-    return kDeviceWidth;
-}
+plat::window::Window* CAppFrameHost::GetHWND() { return GetDevice()->GetHWND(); }
 
-int CAppFrameHost::GetDeviceHeight() {
-    if (CDevice* device = StartedDevice()) return device->GetHeight();
-    return kDeviceHeight;
-}
+int CAppFrameHost::GetDeviceHeight() { return GetDevice()->GetHeight(); }
 
 void CAppFrameHost::DrawFpsText(int x, int y, const char* text) {
     if (!text) return;

@@ -1,8 +1,7 @@
 #pragma once
 // The program's frame host: what the frame step calls on the device, the scene and the input
-// service, and what the window procedure asks of the device. Until the device has started it
-// stands on the main window alone: there is nothing to begin, render or present, the "device" is
-// never lost, and switching between window and full screen switches the window itself.
+// service. The start-up sets it on the task scheduler once the device runs; without a device
+// there is nothing to begin or present and nothing is lost.
 //
 // The frame-rate text is drawn outside the scene: DrawFpsText keeps the line, and the next
 // present draws it onto the back buffer just before showing it, from a small glyph atlas the host
@@ -10,10 +9,6 @@
 #include <string>
 
 #include "engine/core/task.h"
-
-namespace plat::window {
-class Window;
-}
 
 namespace plat::gfx {
 class Device;
@@ -23,17 +18,12 @@ class IFont;
 
 class CAppFrameHost final : public IFrameHost {
 public:
-    // The size of the back buffer the device is started with.
-    static constexpr int kDeviceWidth = 640;
-    static constexpr int kDeviceHeight = 480;
     // The frame-rate text: its atlas holds these characters (a space needs no glyph), in face 0
     // at this cell height, drawn in opaque white.
     static constexpr const char* kFpsCharacters = "fpst=,-0123456789";
     static constexpr int kFpsFace = 0;
     static constexpr int kFpsHeight = 16;
     static constexpr unsigned kFpsColor = 0xFFFFFFFFu;
-
-    void SetWindow(plat::window::Window* window) { window_ = window; }
 
     void DeviceBegin() override;
     void SceneBegin() override;
@@ -43,8 +33,7 @@ public:
     DeviceState TestCooperativeLevel() override;
     int DeviceReset(int windowed) override;
     int IsWindowed() override;
-    plat::window::Window* GetHWND() override { return window_; }
-    int GetDeviceWidth();
+    plat::window::Window* GetHWND() override;
     int GetDeviceHeight() override;
     // Keeps the line and its top-left pixel; the next DevicePresent draws it, on top of the frame.
     void DrawFpsText(int x, int y, const char* text) override;
@@ -62,7 +51,6 @@ private:
     // The atlas, made on first use; null when it cannot be made on this device.
     IFont* FpsFont();
 
-    plat::window::Window* window_ = nullptr;
     int fpsPending_ = 0;
     int fpsX_ = 0, fpsY_ = 0;
     std::string fpsText_;

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/frame_host.h"
-#include "engine/core/task.h"
+#include "app/main_routine.h"
+#include "engine/render/device.h"
 #include "platform/instance_lock/instance_lock.h"
 
 using plat::window::LParam;
@@ -41,7 +41,7 @@ LResult OnClose(Window*, WParam, LParam) {
 }
 
 LResult OnSetCursor(Window* window, WParam wparam, LParam lparam) {
-    if (GetAppFrameHost()->IsWindowed()) return plat::window::DefProc(window, Msg::kSetCursor, wparam, lparam);
+    if (GetDevice()->IsWindowed()) return plat::window::DefProc(window, Msg::kSetCursor, wparam, lparam);
     plat::window::ShowCursor(false);
     return 1;
 }
@@ -61,7 +61,7 @@ LResult OnKeyDown(Window* window, WParam wparam, LParam lparam) {
 
 LResult OnSysKeyDown(Window* window, WParam wparam, LParam lparam) {
     if (wparam == plat::window::vk::kReturn) {
-        const unsigned command = kCommandFullScreen | (GetAppFrameHost()->IsWindowed() ? 0u : 1u);
+        const unsigned command = kCommandFullScreen | (GetDevice()->IsWindowed() ? 0u : 1u);
         plat::window::SendMessage(window, Msg::kCommand, command);
         return 1;
     }
@@ -69,17 +69,15 @@ LResult OnSysKeyDown(Window* window, WParam wparam, LParam lparam) {
 }
 
 LResult OnCommand(Window* window, WParam wparam, LParam lparam) {
-    CAppFrameHost* device = GetAppFrameHost();
+    CDevice* device = GetDevice();
     switch (static_cast<unsigned>(wparam & 0xFFFFu)) {
     case kCommandClose:
         return plat::window::SendMessage(window, Msg::kClose);
     case kCommandFullScreen:
-        if (device->IsWindowed()) device->DeviceReset(0);
+        if (device->IsWindowed()) device->Reset(0);
         return 1;
     case kCommandWindowed:
-        if (!device->IsWindowed() && device->DeviceReset(1)) {
-            CentreOnScreen(window, device->GetDeviceWidth(), device->GetDeviceHeight());
-        }
+        if (!device->IsWindowed() && device->Reset(1)) CentreOnScreen(window, device->GetWidth(), device->GetHeight());
         return 1;
     default:
         return plat::window::DefProc(window, Msg::kCommand, wparam, lparam);
@@ -120,12 +118,10 @@ int InitInstance(const InstanceOptions& options) {
     g_window->SetProc(WndProc);
     CentreOnScreen(g_window.get(), kClientWidth, kClientHeight);
     g_window->Show();
-    GetAppFrameHost()->SetWindow(g_window.get());
     return 1;
 }
 
 void ExitInstance() {
-    GetAppFrameHost()->SetWindow(nullptr);
     g_window.reset();
     g_guard.reset();
 }
@@ -143,22 +139,14 @@ LResult WndProc(Window* window, Msg msg, WParam wparam, LParam lparam) {
     }
 }
 
-int Run() {
-    CTaskManager* tasks = GetTaskManager();
-    tasks->Init();
-    tasks->SetFrameRate(60);
-    tasks->SetFrameSkip(0);
-    tasks->SetShowFps(0);
-    tasks->SetFrameHost(GetAppFrameHost());
-    while (!tasks->IsQuit()) tasks->Frame();
-    tasks->SetFrameHost(nullptr);
-    // The frame host's own texture (the frame-rate text) goes before the services that hold it.
-    GetAppFrameHost()->Release();
-    tasks->Term();
+int Run(const ServiceOptions& options) {
+    if (!InitServices(options)) return 0;
+    Main();
+    TermServices();
     return 1;
 }
 
-int WinMain(const InstanceOptions& options) {
+int WinMain(const InstanceOptions& options, const ServiceOptions& services) {
     if (!InitInstance(options)) {
         switch (GetInstanceFailure()) {
         case InstanceFailure::kAlreadyRunning:
@@ -171,8 +159,12 @@ int WinMain(const InstanceOptions& options) {
         plat::window::Shutdown();
         return 1;
     }
-    Run();
+    const int ran = Run(services);
+    if (!ran) {
+        const char* failed = GetFailedService();
+        std::fprintf(stderr, "Tarvost: %s could not be started.\n", failed ? failed : "a service");
+    }
     ExitInstance();
     plat::window::Shutdown();
-    return 0;
+    return ran ? 0 : 1;
 }

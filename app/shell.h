@@ -1,8 +1,9 @@
 #pragma once
 // The process around the game: the single-instance guard, the main window and its procedure,
-// and the run of frame steps until the player quits.
+// the start-up of the services, the main routine and the shut-down.
 #include <string>
 
+#include "app/services.h"
 #include "platform/window/window.h"
 
 // Window commands (sent by the window keys; there is no menu).
@@ -39,9 +40,10 @@ plat::window::Window* GetMainWindow();
 plat::window::LResult WndProc(plat::window::Window* window, plat::window::Msg msg, plat::window::WParam wparam,
                               plat::window::LParam lparam);
 
-// Runs frame steps until the task scheduler reports quit; returns 1.
-int Run();
+// InitServices, then Main and TermServices; 0 when the services could not be started (they are
+// stopped again then), else 1.
+int Run(const ServiceOptions& options = {});
 
 // The process entry: InitInstance, Run, ExitInstance. 0 after a normal run; 1, after one line on
-// stderr, when another instance runs or the window cannot be made.
-int WinMain(const InstanceOptions& options = {});
+// stderr, when another instance runs, the window cannot be made or a service cannot be started.
+int WinMain(const InstanceOptions& options = {}, const ServiceOptions& services = {});

@@ -55,14 +55,14 @@ void RunFrames(benchmark::State& state, bool present) {
 
     long long allocations = 0, presentAllocations = 0;
     for (auto _ : state) {
-        const long long before = g_allocations;
+        const long long before = benchheap::AllocationCount();
         scene->Begin();
         QueueSprites(scene, nullptr);
         scene->Render();
-        const long long rendered = g_allocations;
+        const long long rendered = benchheap::AllocationCount();
         if (present) GetDevice()->Present();
-        allocations += g_allocations - before;
-        presentAllocations += g_allocations - rendered;
+        allocations += benchheap::AllocationCount() - before;
+        presentAllocations += benchheap::AllocationCount() - rendered;
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["allocs/frame"] =

@@ -56,11 +56,11 @@ void BM_TaskFrameWithChurn(benchmark::State& state) {
     Load load(static_cast<int>(state.range(0)));
     long long allocations = 0;
     for (auto _ : state) {
-        const long long before = g_allocations;
+        const long long before = benchheap::AllocationCount();
         for (Idle& t : load.fired) load.tm.Register(&t, 50);
         for (Idle& t : load.fired) load.tm.Unregister(&t);
         load.tm.Frame();
-        allocations += g_allocations - before;
+        allocations += benchheap::AllocationCount() - before;
     }
     const double frames = static_cast<double>(std::max<int64_t>(1, state.iterations()));
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -3,7 +3,8 @@
 //
 // Objects join in the constructor of their kind interface and leave in its destructor; the
 // registry never erases at once: Remove marks the entry removed, and only the registry's own
-// Update (and Clear) erase. A walk (First, IsEnd, GetCurrent, Next) skips entries still new or
+// Update and Clear erase, besides Add, which drops the stale entry of an object destroyed at the
+// same address (unless a walk stands on it; Update takes it then). A walk (First, IsEnd, GetCurrent, Next) skips entries still new or
 // already removed, so an object registered during a walk is first seen after the next Update.
 // Stop deletes every object still alive, reading each entry's removed flag when it reaches it
 // (a destructor may mark other entries removed).
@@ -68,9 +69,12 @@ public:
     int Add(T* object) {
         auto found = index_.find(object);
         if (found != index_.end()) {
-            // A stale entry of an object destroyed at this address earlier in the frame.
-            if (cursor_ == found->second) ++cursor_;
-            entries_.erase(found->second);
+            // A stale entry of an object destroyed at this address earlier in the frame. The entry
+            // under the cursor stays (marked removed) for the next Update: erasing it would move a
+            // walk under way past the entry behind it.
+            Position stale = found->second;
+            stale->removed = 1;
+            if (stale != cursor_) entries_.erase(stale);
             index_.erase(found);
         }
         entries_.push_back(Entry{object, 1, 0});
@@ -115,7 +119,8 @@ public:
         Skip();
     }
     int IsEnd() const { return cursor_ == entries_.end(); }
-    T* GetCurrent() const { return cursor_->object; }
+    // The object under the cursor; null at the end.
+    T* GetCurrent() const { return cursor_ == entries_.end() ? nullptr : cursor_->object; }
 
     int IsRunning() const { return running_; }
     int GetFrame() const { return frame_; }

@@ -2,20 +2,30 @@
 
 #include "engine/render/device.h"
 
-CStageCamera::CStageCamera() { Clear(); }
+CStageCamera::CStageCamera() {
+    GetTaskManager(); // made first, so it is still there when a started camera stops at exit
+    Clear();
+}
 
 CStageCamera::~CStageCamera() { Stop(); }
 
 void CStageCamera::Clear() {
+    started_ = 0;
+    ReadDeviceSize();
+}
+
+void CStageCamera::ReadDeviceSize() {
     const int w = GetDevice()->GetWidth();
     const int h = GetDevice()->GetHeight();
-    started_ = 0;
     centre_.Set(w / 2, h / 2);
     view_.Set(w, h);
 }
 
 int CStageCamera::Start() {
     if (started_) return 1; // registering twice would update twice a frame
+    // A camera first asked for before the device started holds a view of 0 x 0; a play always
+    // starts on the device's size.
+    ReadDeviceSize();
     started_ = 1;
     GetTaskManager()->Register(this, 80);
     return 1;

@@ -15,6 +15,7 @@ public:
 
     // Centre and view from the device size; not started.
     void Clear();
+    // Reads the device size again and registers at priority 80; a second Start changes nothing.
     int Start();
     void Stop();
     void Update() override {}
@@ -29,6 +30,8 @@ public:
     const CSize& GetViewSize() const { return view_; }
 
 private:
+    void ReadDeviceSize();
+
     int started_ = 0;
     CSize centre_;
     CSize view_;

@@ -33,7 +33,8 @@ public:
 };
 
 // Holds the current stage for the duration of one play and forwards every operation to it.
-// A forwarding call with no stage held answers 0 and does nothing.
+// A forwarding call with no stage held answers 0 and does nothing (the clamp leaves the point
+// as it is).
 class CStageProxy : public IStage {
 public:
     CStageProxy() = default;

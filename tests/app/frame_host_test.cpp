@@ -73,7 +73,6 @@ protected:
         ASSERT_EQ(GetDevice()->Init(CDeviceMode{}), 1);
         ASSERT_EQ(GetTextureManager()->Init(), 1);
         ASSERT_EQ(GetScene()->Init(), 1);
-        host_.SetWindow(window_.get());
         ASSERT_EQ(tasks_->Init(), 1);
         tasks_->SetFrameHost(&host_);
         tasks_->Register(&picture_, 0);
@@ -89,7 +88,6 @@ protected:
         GetTextureManager()->Term();
         GetDevice()->Term();
         gfx::SetSystemFactory(nullptr);
-        host_.SetWindow(nullptr);
     }
 
     static gfx::RecordingDevice* Rec() { return gfx::AsRecording(GetDevice()->GetD3DDevice()); }
@@ -167,6 +165,22 @@ protected:
     CTaskManager* tasks_ = GetTaskManager();
     PictureTask picture_{&clock_};
 };
+
+TEST_F(FpsTextTest, WindowAndModeQuestionsGoToTheDevice) {
+    EXPECT_EQ(host_.GetHWND(), GetDevice()->GetHWND());
+    EXPECT_EQ(host_.GetHWND(), window_.get());
+    EXPECT_EQ(host_.IsWindowed(), 1);
+    EXPECT_EQ(host_.GetDeviceHeight(), 480);
+    EXPECT_EQ(host_.DeviceReset(0), 1);
+    EXPECT_EQ(GetDevice()->IsWindowed(), 0);
+    EXPECT_EQ(host_.IsWindowed(), 0);
+    EXPECT_FALSE(window_->IsFullScreen()) << "the window itself is the device's to switch";
+    EXPECT_EQ(host_.DeviceReset(1), 1);
+    EXPECT_EQ(host_.IsWindowed(), 1);
+    GetDevice()->GetD3DDevice()->FailResets(1);
+    EXPECT_EQ(host_.DeviceReset(0), 0);
+    EXPECT_EQ(host_.IsWindowed(), 1);
+}
 
 TEST_F(FpsTextTest, TheLineOfAFrameIsDrawnOverTheNextFrameBeforeItsPresent) {
     tasks_->SetShowFps(1);
@@ -284,9 +298,11 @@ TEST_F(FpsTextTest, TheAtlasGoesWhenTheDeviceEnds) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(tasks_->Frame(), 1);
     ASSERT_EQ(GetTextureManager()->GetTextureCount(), 1);
 
-    // A frame step without a started device gives the atlas back.
+    // Without a started device nothing is lost or presented, and the atlas made on the old one
+    // is given back.
     GetDevice()->Term();
-    ASSERT_EQ(tasks_->Frame(), 1);
+    EXPECT_EQ(host_.TestCooperativeLevel(), DeviceState::kOk);
+    host_.DevicePresent();
     EXPECT_EQ(host_.GetFpsFont(), nullptr);
     EXPECT_EQ(GetTextureManager()->GetTextureCount(), 0);
 

@@ -9,7 +9,10 @@
 #include <string>
 
 #include "app/frame_host.h"
+#include "app_fixture.h"
 #include "engine/core/task.h"
+#include "engine/io/input.h"
+#include "engine/render/device.h"
 #include "platform/instance_lock/instance_lock.h"
 #include "platform/window/window.h"
 
@@ -20,15 +23,8 @@ using pw::Msg;
 using plat::instance_lock::InstanceLock;
 using plat::instance_lock::Result;
 
-std::string GuardName(const char* what) { return "shell-test." + std::to_string(getpid()) + "." + what; }
-
-// Takes every waiting message and tells whether a quit was among them.
-bool TakeQuit() {
-    bool quit = false;
-    pw::Message m;
-    while (pw::PeekMessage(&m)) quit |= m.msg == Msg::kQuit;
-    return quit;
-}
+using apptest::GuardName;
+using apptest::TakeQuit;
 
 InstanceOptions Scripted(const std::string& guard) {
     InstanceOptions options;
@@ -37,22 +33,21 @@ InstanceOptions Scripted(const std::string& guard) {
     return options;
 }
 
-class Shell : public ::testing::Test {
+// The shell with every service started (the device on the recording backend, in full screen
+// after the start-up), as the window procedure meets it in the program.
+class Shell : public apptest::AppTest {
 protected:
     void SetUp() override {
-        TakeQuit();
+        AppTest::SetUp();
         ASSERT_EQ(InitInstance(Scripted(GuardName("main"))), 1);
         window = GetMainWindow();
         ASSERT_NE(window, nullptr);
-    }
-    void TearDown() override {
-        ExitInstance();
-        TakeQuit();
-        pw::ShowCursor(true);
+        ASSERT_EQ(InitServices(Services()), 1);
     }
     pw::LResult Send(Msg msg, pw::WParam wparam = 0, pw::LParam lparam = 0) {
         return pw::SendMessage(window, msg, wparam, lparam);
     }
+    static bool FullScreen() { return GetDevice()->IsWindowed() == 0; }
     pw::Window* window = nullptr;
 };
 
@@ -63,19 +58,18 @@ TEST_F(Shell, InitInstanceMakesTheCentredWindowAndTakesTheGuard) {
     EXPECT_EQ(window->GetTitle(), "Tarvost");
     EXPECT_STREQ(GetTitle(), "Tarvost");
     EXPECT_TRUE(window->IsShown());
-    EXPECT_FALSE(window->IsFullScreen());
     EXPECT_EQ(window->GetClientRect(), kCentred);
-    EXPECT_EQ(window->GetProc(), WndProc);
+    // The input service hooks the procedure and hands every message on to the shell's.
+    EXPECT_EQ(window->GetProc(), InputWindowProc);
     EXPECT_EQ(GetAppFrameHost()->GetHWND(), window);
-    EXPECT_EQ(GetAppFrameHost()->IsWindowed(), 1);
     InstanceLock other;
     EXPECT_EQ(other.Acquire(GuardName("main")), Result::kHeldElsewhere);
 }
 
 TEST_F(Shell, ExitInstanceDestroysTheWindowAndReleasesTheGuard) {
+    TermServices();
     ExitInstance();
     EXPECT_EQ(GetMainWindow(), nullptr);
-    EXPECT_EQ(GetAppFrameHost()->GetHWND(), nullptr);
     InstanceLock other;
     EXPECT_EQ(other.Acquire(GuardName("main")), Result::kAcquired);
     ExitInstance(); // a second call finds nothing to do
@@ -127,23 +121,22 @@ TEST_F(Shell, WindowProcedureHandlesEveryMessageOfItsTable) {
     };
     for (const MessageCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(GetAppFrameHost()->DeviceReset(c.fullScreenBefore ? 0 : 1), 1);
+        ASSERT_EQ(GetDevice()->Reset(c.fullScreenBefore ? 0 : 1), 1);
         ASSERT_EQ(window->SetClientRect(kCentred), 1);
         TakeQuit();
-        EXPECT_EQ(Send(c.msg, c.wparam, c.lparam), c.result);
+        EXPECT_EQ(WndProc(window, c.msg, c.wparam, c.lparam), c.result);
         EXPECT_EQ(TakeQuit(), c.quit);
-        EXPECT_EQ(window->IsFullScreen(), c.fullScreenAfter);
+        EXPECT_EQ(FullScreen(), c.fullScreenAfter);
         EXPECT_EQ(GetMainWindow(), window); // nothing destroys the window
     }
 }
 
 TEST_F(Shell, CursorIsHiddenOnlyInFullScreen) {
-    Send(Msg::kSysKeyDown, 13);
-    ASSERT_TRUE(window->IsFullScreen());
+    ASSERT_TRUE(FullScreen());
     Send(Msg::kSetCursor);
     EXPECT_FALSE(pw::IsCursorShown());
     Send(Msg::kSysKeyDown, 13);
-    ASSERT_FALSE(window->IsFullScreen());
+    ASSERT_FALSE(FullScreen());
     Send(Msg::kSetCursor);
     EXPECT_TRUE(pw::IsCursorShown());
 }
@@ -157,50 +150,82 @@ TEST_F(Shell, BackToAWindowRecentresTheClientArea) {
                           Case{640, 480, pw::Rect{0, 0, 640, 480}}}) {
         SCOPED_TRACE(std::to_string(c.screenWidth) + "x" + std::to_string(c.screenHeight));
         window->ScriptScreenSize(c.screenWidth, c.screenHeight);
-        Send(Msg::kSysKeyDown, 13);
-        ASSERT_TRUE(window->IsFullScreen());
-        EXPECT_EQ(window->GetClientRect(), (pw::Rect{0, 0, c.screenWidth, c.screenHeight}));
         // Wherever the window was before, it comes back centred with the device's size.
-        window->SetFullScreen(false);
         window->SetClientRect(pw::Rect{5, 5, 105, 105});
-        window->SetFullScreen(true);
+        ASSERT_TRUE(FullScreen());
         Send(Msg::kSysKeyDown, 13);
-        ASSERT_FALSE(window->IsFullScreen());
+        ASSERT_FALSE(FullScreen());
         EXPECT_EQ(window->GetClientRect(), c.expected);
+        Send(Msg::kSysKeyDown, 13);
     }
 }
 
-// A task that asks for the window to close (Esc) after a few frames.
-class EscAfter : public ITask {
-public:
-    EscAfter(pw::Window* window, int frames) : window_(window), frames_(frames) {}
-    void Update() override {
-        if (++updates == frames_) window_->ScriptMessage(Msg::kKeyDown, 27);
-    }
-    int updates = 0;
+TEST_F(Shell, FailedSwitchToAWindowLeavesTheWindowAsItWas) {
+    ASSERT_TRUE(FullScreen());
+    const pw::Rect elsewhere{5, 5, 105, 105};
+    window->SetClientRect(elsewhere);
+    GetDevice()->GetD3DDevice()->FailResets(1);
+    EXPECT_EQ(Send(Msg::kSysKeyDown, 13), 1);
+    EXPECT_TRUE(FullScreen());
+    EXPECT_EQ(window->GetClientRect(), elsewhere);
+}
 
-private:
-    pw::Window* window_;
-    int frames_;
+// Esc at each screen of a whole run: the program ends with status 0, stops every service and
+// leaves "record.dat" as it was.
+struct EscCase {
+    const char* name;
+    std::vector<std::pair<int, int>> keys; // (frame, key) pressed for one frame
+    int escAt;
+    size_t minTasks, maxTasks; // the tasks registered at the Esc: which screen was up
 };
 
-TEST_F(Shell, RunStepsFramesUntilEscEndsIt) {
-    EscAfter task(window, 3);
-    GetTaskManager()->Register(&task, 0);
-    EXPECT_EQ(::Run(), 1);
-    EXPECT_EQ(task.updates, 3);
-    // The scheduler was started and stopped around the run.
+void PrintTo(const EscCase& c, std::ostream* os) { *os << c.name; }
+
+class WholeRun : public apptest::AppTest, public ::testing::WithParamInterface<EscCase> {};
+
+TEST_P(WholeRun, EscEndsTheProgramWithStatusZeroAndTheRecordFileUnchanged) {
+    const EscCase& c = GetParam();
+    std::vector<unsigned char> record = {'.', 'R', 'E', 'C', 0, 0, 0, 0};
+    for (int i = 0; i < 10; ++i) {
+        const unsigned char entry[8] = {'K', 'E', 'E', 'P', static_cast<unsigned char>(90 - i), 1, 0, 0};
+        record.insert(record.end(), entry, entry + 8);
+    }
+    dir_.Write("record.dat", record);
+    size_t tasksAtEsc = 0;
+    apptest::FrameHook hook([&](int frame) {
+        input_.ReleaseAllKeys();
+        for (const auto& [at, key] : c.keys) {
+            if (frame == at) input_.SetKey(key, true);
+        }
+        if (frame == c.escAt) {
+            tasksAtEsc = GetTaskManager()->GetEntries().size();
+            GetMainWindow()->ScriptMessage(Msg::kKeyDown, 27);
+        }
+    });
+    EXPECT_EQ(WinMain(Scripted(GuardName("whole")), Services()), 0);
+    EXPECT_GE(hook.frame, c.escAt);
+    EXPECT_GE(tasksAtEsc, c.minTasks);
+    EXPECT_LE(tasksAtEsc, c.maxTasks);
+    EXPECT_EQ(testsupport::ReadAll(dir_.Path() / "record.dat"), record);
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "record.dat.tmp"));
+    EXPECT_EQ(GetMainWindow(), nullptr);
     EXPECT_EQ(GetTaskManager()->IsInitialized(), 0);
-    EXPECT_TRUE(GetTaskManager()->GetEntries().empty());
-    EXPECT_EQ(GetTaskManager()->GetFrameHost(), nullptr);
-    EXPECT_EQ(GetMainWindow(), window);
+    EXPECT_EQ(GetDevice()->GetD3DDevice(), nullptr);
 }
 
-TEST_F(Shell, RunEndsWhenTheWindowIsClosed) {
-    window->ScriptMessage(Msg::kClose);
-    EXPECT_EQ(::Run(), 1);
-    EXPECT_FALSE(TakeQuit());
-}
+// The logo runs about 240 frames, the title's entrance about 120; the ranking holds some 90 tasks,
+// the title 25, the logo 3.
+constexpr int kDown = plat::input::kKeyDown;
+constexpr int kZ = plat::input::kKeyZ;
+INSTANTIATE_TEST_SUITE_P(
+    Shell, WholeRun,
+    ::testing::Values(EscCase{"AtTheLogo", {}, 30, 2, 5},
+                      EscCase{"DuringTheTitlesEntrance", {}, 300, 20, 30},
+                      EscCase{"InTheTitleMenu", {}, 420, 20, 30},
+                      EscCase{"InTheRanking", {{420, kDown}, {430, kZ}}, 560, 60, 200},
+                      EscCase{"BackAtTheTitle", {{420, kDown}, {430, kZ}, {560, kZ}}, 800, 20, 30},
+                      EscCase{"AfterAStart", {{420, kZ}}, 600, 20, 30}),
+    [](const ::testing::TestParamInfo<EscCase>& info) { return std::string(info.param.name); });
 
 TEST(ShellInstance, SecondInstanceIsRefusedWithoutAWindow) {
     InstanceLock running;
@@ -210,14 +235,45 @@ TEST(ShellInstance, SecondInstanceIsRefusedWithoutAWindow) {
     EXPECT_EQ(GetMainWindow(), nullptr);
 }
 
-TEST(ShellInstance, NormalRunReturnsZeroAndLeavesNothingBehind) {
-    TakeQuit();
+class ShellRun : public apptest::AppTest {};
+
+TEST_F(ShellRun, NormalRunReturnsZeroAndLeavesNothingBehind) {
     pw::PostQuitMessage(0); // the first frame step finds the quit
-    EXPECT_EQ(WinMain(Scripted(GuardName("normal"))), 0);
+    EXPECT_EQ(WinMain(Scripted(GuardName("normal")), Services()), 0);
     EXPECT_EQ(GetMainWindow(), nullptr);
     EXPECT_EQ(GetTaskManager()->IsInitialized(), 0);
     InstanceLock lock;
     EXPECT_EQ(lock.Acquire(GuardName("normal")), Result::kAcquired);
+}
+
+TEST_F(ShellRun, RunStartsTheServicesStepsFramesUntilEscAndStopsThem) {
+    ASSERT_EQ(InitInstance(Scripted(GuardName("run"))), 1);
+    int frames = 0;
+    apptest::FrameHook hook([&](int frame) {
+        frames = frame;
+        EXPECT_EQ(GetTaskManager()->GetFrameHost(), GetAppFrameHost());
+        if (frame == 3) GetMainWindow()->ScriptMessage(Msg::kKeyDown, 27);
+    });
+    EXPECT_EQ(::Run(Services()), 1);
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(GetTaskManager()->IsInitialized(), 0);
+    EXPECT_TRUE(GetTaskManager()->GetEntries().empty());
+    EXPECT_EQ(GetTaskManager()->GetFrameHost(), nullptr);
+    EXPECT_NE(GetMainWindow(), nullptr) << "the window goes only with ExitInstance";
+}
+
+TEST_F(ShellRun, RunEndsWhenTheWindowIsClosed) {
+    ASSERT_EQ(InitInstance(Scripted(GuardName("close"))), 1);
+    GetMainWindow()->ScriptMessage(Msg::kClose);
+    EXPECT_EQ(::Run(Services()), 1);
+    EXPECT_FALSE(TakeQuit());
+}
+
+TEST_F(ShellRun, RunThatCannotStartReturnsZero) {
+    ASSERT_EQ(InitInstance(Scripted(GuardName("fail"))), 1);
+    input_.FailService(true);
+    EXPECT_EQ(::Run(Services()), 0);
+    EXPECT_EQ(GetTaskManager()->IsInitialized(), 0);
 }
 
 TEST(ShellInstance, SecondInstanceExitsWithAFailureAndOneLine) {
