@@ -3,10 +3,12 @@
 // to a private folder first), all on a test sound sink.
 //
 // A parsed file's sample bytes must lie inside the input, right after a "data" chunk header, and be
-// no more than that chunk declares; its format is PCM. A buffer is made exactly when the parse
-// succeeds with a layout the mixer plays and a size within the buffer limits, and it holds those
-// bytes in that layout and plays without reading outside them. Loading the file by name must give
-// the same answer and the same samples and leave no file open.
+// no more than that chunk declares; its format is PCM and is the record of a "fmt " chunk of the
+// input. A buffer is made exactly when the parse succeeds with a layout the mixer plays and a size
+// within the buffer limits, and it holds those bytes in that layout and plays without reading
+// outside them. Loading the file by name must give the same answer and the same samples and leave
+// no file open.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,8 +40,26 @@ pa::Device* Sink() {
     return device.get();
 }
 
+// Whether the input holds a "fmt " chunk id, a size, and then this layout record.
+bool HoldsFormat(const uint8_t* data, size_t size, const pa::Format& f) {
+    uint8_t record[16];
+    const auto put = [&record](int at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) record[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    put(0, f.tag, 2);
+    put(2, f.channels, 2);
+    put(4, f.rate, 4);
+    put(8, f.bytesPerSecond, 4);
+    put(12, f.blockAlign, 2);
+    put(14, f.bits, 2);
+    for (size_t at = 0; at + 24 <= size; ++at) {
+        if (std::memcmp(data + at, "fmt ", 4) == 0 && std::memcmp(data + at + 8, record, 16) == 0) return true;
+    }
+    return false;
+}
+
 void CheckParsed(const uint8_t* data, size_t size, const pa::WaveData& wave) {
-    Check(wave.format.tag == pa::kFormatPcm);
+    Check(wave.format.tag == pa::kFormatPcm && HoldsFormat(data, size, wave.format));
     Check(wave.data >= data + 8 && wave.data <= data + size);
     Check(wave.bytes <= static_cast<size_t>(data + size - wave.data));
     Check(std::memcmp(wave.data - 8, "data", 4) == 0);
