@@ -4,9 +4,15 @@
 // for what it left in the registries and on the device.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
+#include "engine/core/task.h"
 #include "engine/render/primitive.h"
+#include "game/actors/burst_effects.h"
+#include "game/actors/player_shot.h"
+#include "game/actors/ring_effects.h"
+#include "game/actors/sheet_effects.h"
 #include "game/actors/registries.h"
 #include "game/actors/swordman.h"
 #include "game/stage/player_manager.h"
@@ -46,10 +52,28 @@ inline std::vector<DrawnQuad> QuadsAt(const testsupport::PlayHarness& play, floa
     return quads;
 }
 
+// First in every draw pass, it renews the shared batches of the classes the swordsman makes, as
+// the game's stage does (the harness's plain stage does not).
+class BatchRenewer : public ITask {
+public:
+    BatchRenewer() { GetTaskManager()->Register(this, 100); }
+    ~BatchRenewer() override { GetTaskManager()->Unregister(this); }
+    BatchRenewer(const BatchRenewer&) = delete;
+    BatchRenewer& operator=(const BatchRenewer&) = delete;
+    void Draw() override {
+        CPlayerShot00::ResetSprites();
+        CPlayerShot01::ResetSprites();
+        CLaunch00::ResetSprites();
+        CParticle00::ResetSprites();
+        CRing00::ResetSprites();
+    }
+};
+
 class SwordmanPlay : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(play_.Start(), 1);
+        renewer_ = std::make_unique<BatchRenewer>();
         ASSERT_EQ(play_.StartPlay(), 1);
         sw_ = dynamic_cast<CSwordman*>(GetPlayerManager()->Create(CPlayerManager::kTypeSwordman, 0));
         ASSERT_NE(sw_, nullptr);
@@ -60,6 +84,7 @@ protected:
     }
     void TearDown() override {
         play_.StopPlay();
+        renewer_.reset();
         play_.Stop();
     }
 
@@ -77,6 +102,7 @@ protected:
     }
 
     testsupport::PlayHarness play_;
+    std::unique_ptr<BatchRenewer> renewer_;
     CSwordman* sw_ = nullptr;
 };
 
