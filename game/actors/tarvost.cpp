@@ -27,7 +27,8 @@ constexpr int kHitRow = 69;
 constexpr float kBurstZ = 0.5f;
 
 // Sound numbers of the hero's events.
-enum class Sound { kSlashConnects = 3, kHurt = 5 };
+constexpr int kSlashConnectsSound = 3;
+constexpr int kHurtSound = 5;
 
 // The 69 image files of the texture slots, built once for the program.
 const std::array<std::string, CTarvost::kLoadedSlots>& TextureNames() {
@@ -201,7 +202,7 @@ void CTarvost::GetHitInfo(HitInfo& info) {
 void CTarvost::OnHitOther(const HitInfo&, const HitInfo&) {
     // One swing damages one enemy: every record from now on has no attack.
     attackLock_ = INT_MAX;
-    new CSoundEffect(static_cast<int>(Sound::kSlashConnects));
+    new CSoundEffect(kSlashConnectsSound);
 }
 
 void CTarvost::OnHitBy(const HitInfo&, const HitInfo& attacker) {
@@ -222,7 +223,7 @@ void CTarvost::OnHitBy(const HitInfo&, const HitInfo& attacker) {
     hitBurst_.Stop(1);
     hitBurst_.SetPosition(position_.x, position_.y, kBurstZ);
     hitBurst_.Emit(0);
-    new CSoundEffect(static_cast<int>(Sound::kHurt));
+    new CSoundEffect(kHurtSound);
 }
 
 void CTarvost::Move(int direction, float factor) {

@@ -168,6 +168,9 @@ private:
     void Advance(int ticks);
     // Bomb (n), else slash (n): 1 when one of them was taken.
     int TakeBombOrSlash(int n);
+    // What the standing rows and the slash's free rows answer: bomb (1), slash (1), then a turn
+    // into forward or backward flight; 1 when one was taken.
+    int TakeGroundAction(int direction);
     // The flight rows from `base`: loop base .. base + 3, lean in base + 4 and + 5, lean out
     // base + 6 and + 7; `held` tells whether the direction still points that way.
     void UpdateFlight(int base, int (*held)(int));

@@ -36,19 +36,24 @@ int CTarvost::TakeBombOrSlash(int n) {
     return 0;
 }
 
+int CTarvost::TakeGroundAction(int direction) {
+    if (TakeBombOrSlash(1)) return 1;
+    if (IsForward(direction)) {
+        ToForward();
+        return 1;
+    }
+    if (IsBackward(direction)) {
+        ToBackward();
+        return 1;
+    }
+    return 0;
+}
+
 void CTarvost::UpdateNeutral() {
     const int ticks = GetMotion(row_).ticks;
     const int d = state_->GetDirection();
     Move(d, 1.0f);
-    if (TakeBombOrSlash(1)) return;
-    if (IsForward(d)) {
-        ToForward();
-        return;
-    }
-    if (IsBackward(d)) {
-        ToBackward();
-        return;
-    }
+    if (TakeGroundAction(d)) return;
     Advance(ticks);
     if (row_ > kLastStanding) ToNeutral();
 }
@@ -94,15 +99,7 @@ void CTarvost::UpdateSlash() {
         if (row_ >= kCancelFirst && row_ <= kCancelLast && attackLock_ > 0 && TakeBombOrSlash(8)) return;
     } else {
         Move(d, 1.0f);
-        if (TakeBombOrSlash(1)) return;
-        if (IsForward(d)) {
-            ToForward();
-            return;
-        }
-        if (IsBackward(d)) {
-            ToBackward();
-            return;
-        }
+        if (TakeGroundAction(d)) return;
     }
     Advance(ticks);
     if (row_ > kLastSlash) {

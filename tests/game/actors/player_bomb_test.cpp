@@ -9,23 +9,13 @@
 #include "game/actors/player.h"
 #include "game/actors/player_shot.h"
 #include "game/stage/stage.h"
+#include "support/failing_heap.h"
+#include "support/play_harness.h"
 #include "support/render_fixture.h"
 
 namespace {
 
 using testsupport::RenderService;
-
-// A stage that only answers the area tests (their defaults, from the camera and device size).
-class AreaStage : public IStage {
-public:
-    void StartRunning() override {}
-    void StopRunning() override {}
-    int IsRunning() override { return 1; }
-    int IsStarted() override { return 1; }
-    int IsCleared() override { return 0; }
-    void SetCleared(int) override {}
-    void FreezeLoop() override {}
-};
 
 class PlayerBombTest : public testsupport::RenderTest {
 protected:
@@ -33,7 +23,7 @@ protected:
 
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(StartRender());
-        GetStageProxy()->Hold(new AreaStage);
+        GetStageProxy()->Hold(new testsupport::PlainStage); // the default area tests
         GetPlayerShotManager()->Start();
         fadesBefore_ = GetFadeManager()->GetFadeCount();
     }
@@ -147,6 +137,29 @@ TEST_F(PlayerBombTest, ABlastCentredOutsideTheWidenedViewGoesInItsFirstUpdate) {
         if (r.kept) delete bomb;
     }
     EXPECT_EQ(GetFadeManager()->GetFadeCount(), fadesBefore_);
+}
+
+TEST_F(PlayerBombTest, ABlastWhoseFadesCouldNotBeMadeRunsItsCourseWithoutThem) {
+    // One blast made and gone first, so the registry and the scheduler have their entries pooled;
+    // the second is built in memory taken beforehand while the heap refuses, so the fade manager
+    // alone cannot make anything.
+    delete new CPlayerBomb00(nullptr, D3DXVECTOR2(320, 240), 240.0f, 50);
+    void* memory = ::operator new(sizeof(CPlayerBomb00));
+    CPlayerBomb00* bomb = nullptr;
+    {
+        testsupport::ScopedHeapFailure refused(testsupport::HeapFailure::kPlain);
+        bomb = new (memory) CPlayerBomb00(nullptr, D3DXVECTOR2(320, 240), 240.0f, 50);
+    }
+    EXPECT_EQ(bomb->GetDarkFade(), nullptr);
+    EXPECT_EQ(bomb->GetStreakFade(), nullptr);
+    EXPECT_EQ(GetFadeManager()->GetFadeCount(), fadesBefore_);
+    for (int update = 1; update <= 55; ++update) {
+        bomb->Update();
+        ASSERT_TRUE(Alive(bomb)) << update;
+    }
+    EXPECT_NEAR(bomb->GetRadius(), 289.0f, 1e-3f);
+    bomb->Update(); // deletes itself, giving back no fade
+    EXPECT_FALSE(Alive(bomb));
 }
 
 } // namespace
