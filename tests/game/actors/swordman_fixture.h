@@ -57,7 +57,10 @@ inline std::vector<DrawnQuad> QuadsAt(const testsupport::PlayHarness& play, floa
 class BatchRenewer : public ITask {
 public:
     BatchRenewer() { GetTaskManager()->Register(this, 100); }
-    ~BatchRenewer() override { GetTaskManager()->Unregister(this); }
+    ~BatchRenewer() override {
+        GetTaskManager()->Unregister(this);
+        CPlayerShot00::ReleaseTextures(); // forgets the last frame's batch, which dies with the play
+    }
     BatchRenewer(const BatchRenewer&) = delete;
     BatchRenewer& operator=(const BatchRenewer&) = delete;
     void Draw() override {
