@@ -222,13 +222,13 @@ TEST_F(SwordmanPlay, HardSlashReleasesSixWavesAndABurstAsItsStrikingRowBegins) {
 // -------------------------------------------------------------------------------------------
 // One swing, one hit
 
-struct Blow {
+struct Taken {
     int frame, damage, flags;
     bool fromSwordsman;
 };
 
 // An enemy standing at (x, y) with a body of radius 8 that writes down every blow it takes.
-hittest::Enemy* Target(float x, float y, std::vector<Blow>* blows, const testsupport::PlayHarness* play,
+hittest::Enemy* Target(float x, float y, std::vector<Taken>* blows, const testsupport::PlayHarness* play,
                        const IHit* swordsman) {
     auto* enemy = new hittest::Enemy(nullptr, "target");
     enemy->record = hittest::Record(hittest::None(), hittest::Circle(x, y, 8.0f));
@@ -240,7 +240,7 @@ hittest::Enemy* Target(float x, float y, std::vector<Blow>* blows, const testsup
 
 TEST_F(SwordmanPlay, ASlashHitsOneEnemyOncePerSwing) {
     PlaceAt(300.0f, 240.0f);
-    std::vector<Blow> first, second;
+    std::vector<Taken> first, second;
     // Both inside the slash circle (centre 340, radius 40); the first registered is swept first.
     Target(330.0f, 240.0f, &first, &play_, sw_);
     Target(350.0f, 240.0f, &second, &play_, sw_);
@@ -262,7 +262,7 @@ TEST_F(SwordmanPlay, ASlashHitsOneEnemyOncePerSwing) {
 
 TEST_F(SwordmanPlay, HardSlashCircleHitsOnceAndEachWaveStrikesOnItsOwn) {
     PlaceAt(300.0f, 240.0f);
-    std::vector<Blow> blows;
+    std::vector<Taken> blows;
     Target(350.0f, 240.0f, &blows, &play_, sw_);
     StepWith(PadButton3);
     ASSERT_EQ(play_.Step(41), 1);
@@ -276,7 +276,7 @@ TEST_F(SwordmanPlay, HardSlashCircleHitsOnceAndEachWaveStrikesOnItsOwn) {
     ASSERT_EQ(blows.size(), 7u);
     EXPECT_EQ(blows[0].damage, 1000);
     EXPECT_EQ(blows[0].flags, HitFlagKnock);
-    for (const Blow& b : blows) {
+    for (const Taken& b : blows) {
         EXPECT_EQ(b.frame, strike);
         EXPECT_TRUE(b.fromSwordsman);
     }
@@ -286,7 +286,7 @@ TEST_F(SwordmanPlay, HardSlashCircleHitsOnceAndEachWaveStrikesOnItsOwn) {
     }
     // The rest of the swing adds no blow of the circle.
     ASSERT_EQ(play_.Step(25), 1);
-    EXPECT_EQ(std::count_if(blows.begin(), blows.end(), [](const Blow& b) { return b.damage == 1000; }), 1);
+    EXPECT_EQ(std::count_if(blows.begin(), blows.end(), [](const Taken& b) { return b.damage == 1000; }), 1);
 }
 
 } // namespace

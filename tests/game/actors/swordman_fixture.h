@@ -31,6 +31,14 @@ std::vector<T*> LiveOf(Registry* registry) {
     return out;
 }
 
+// The record of an attacker whose blow does `damage`.
+inline HitInfo Blow(int damage) {
+    HitInfo info;
+    info.Clear();
+    info.damage = damage;
+    return info;
+}
+
 // One quad as drawn: its four corners and (untextured) its source pixels.
 struct DrawnQuad {
     CVertexUV2D topLeft, topRight, bottomRight;

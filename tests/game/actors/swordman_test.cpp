@@ -1,7 +1,7 @@
 // The swordsman as a character: its motion table, construction by the player manager with its
 // images, panel and task, its first clamp into the view, the standing and walking rows, its moves,
-// the hit reaction with its knock-back, blink and life clamped at 0, the interface defaults it
-// keeps, and its draw on the recording device (also with no primitive left).
+// the interface defaults it keeps, and its draw on the recording device (blinking, and with no
+// primitive left).
 #include "game/actors/swordman.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +14,15 @@
 
 #include "engine/render/scene.h"
 #include "engine/render/texture.h"
-#include "game/actors/ring_effects.h"
 #include "support/bmp.h"
 #include "support/render_fixture.h"
 #include "support/support.h"
-#include "hit_fixture.h"
 #include "swordman_fixture.h"
 
 namespace {
 
 using swordtest::QuadsAt;
+using swordtest::Blow;
 using swordtest::SwordmanPlay;
 using Behaviour = void (CSwordman::*)();
 
@@ -242,107 +241,6 @@ TEST_F(SwordmanPlay, MovesFivePixelsAFrameInEveryDirection) {
     EXPECT_EQ(sw_->GetPosition(), D3DXVECTOR2(608.0f, 448.0f));
     StepWith(PadDown | PadRight);
     EXPECT_EQ(sw_->GetPosition(), D3DXVECTOR2(608.0f, 448.0f));
-}
-
-// -------------------------------------------------------------------------------------------
-// Being hit
-
-HitInfo Blow(int damage) {
-    HitInfo info;
-    info.Clear();
-    info.damage = damage;
-    return info;
-}
-
-TEST_F(SwordmanPlay, LifeStopsAtZeroAndTheSwordsmanPlaysOn) {
-    struct Case {
-        const char* name;
-        std::vector<int> damages;
-        int life;
-    };
-    const Case cases[] = {
-        {"one blow", {500}, 500},
-        {"300 left, then 500", {700, 500}, 0},
-        {"exactly all of it", {1000}, 0},
-        {"far more than all of it", {3000}, 0},
-        {"a blow of nothing still throws it back", {0}, 1000},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(GetPlayerManager()->Find(1) == nullptr);
-        auto* sw = dynamic_cast<CSwordman*>(GetPlayerManager()->Create(CPlayerManager::kTypeSwordman, 1));
-        ASSERT_NE(sw, nullptr);
-        for (int damage : c.damages) sw->OnHitBy(HitInfo{}, Blow(damage));
-        EXPECT_EQ(sw->GetLife(), c.life);
-        EXPECT_EQ(sw->IsDead(), 0);
-        EXPECT_EQ(sw->GetRow(), CSwordman::kRowHit);
-        GetPlayerManager()->Remove(sw);
-    }
-
-    // Beaten to 0 it still walks and can still be hit, and its panel shows 0.
-    PlaceAt(200.0f, 200.0f);
-    sw_->OnHitBy(HitInfo{}, Blow(5000));
-    ASSERT_EQ(play_.Step(45), 1);
-    EXPECT_EQ(sw_->GetRow(), CSwordman::kRowNeutral);
-    const float x = sw_->GetX();
-    StepWith(PadRight);
-    EXPECT_FLOAT_EQ(sw_->GetX(), x + 5.0f);
-    EXPECT_EQ(sw_->GetLife(), 0);
-    EXPECT_EQ(sw_->IsDead(), 0);
-    sw_->OnHitBy(HitInfo{}, Blow(100));
-    EXPECT_EQ(sw_->GetLife(), 0);
-}
-
-TEST_F(SwordmanPlay, AHitThrowsItBackAndMakesItInvulnerableFor150Frames) {
-    PlaceAt(200.0f, 200.0f);
-    sw_->OnHitBy(HitInfo{}, Blow(100));
-    EXPECT_EQ(sw_->GetRow(), CSwordman::kRowHit);
-    EXPECT_EQ(sw_->GetTick(), 0);
-    EXPECT_EQ(sw_->GetVelocity(), D3DXVECTOR2(-4.0f, 0.0f));
-    EXPECT_EQ(sw_->GetInvulnerability(), 150);
-    const auto rings = swordtest::LiveOf<CRing00>(GetEffectManager());
-    EXPECT_EQ(rings.size(), 1u);
-
-    // No body while invulnerable; the pad is ignored for the 45 frames of the hit row, in which
-    // the knock-back comes to rest after carrying it 30 px.
-    HitInfo record;
-    sw_->GetHitInfo(record);
-    EXPECT_EQ(record.body.kind, HitShapeNone);
-    for (int i = 1; i <= 45; ++i) {
-        StepWith(PadUp | PadButton2);
-        if (i < 45) {
-            ASSERT_EQ(sw_->GetRow(), CSwordman::kRowHit) << "update " << i;
-        }
-    }
-    EXPECT_EQ(sw_->GetRow(), CSwordman::kRowNeutral);
-    EXPECT_FLOAT_EQ(sw_->GetX(), 170.0f);
-    EXPECT_FLOAT_EQ(sw_->GetY(), 200.0f);
-    EXPECT_EQ(sw_->GetVelocity(), D3DXVECTOR2(0.0f, 0.0f));
-
-    ASSERT_EQ(play_.Step(104), 1);
-    EXPECT_EQ(sw_->GetInvulnerability(), 1);
-    sw_->GetHitInfo(record);
-    EXPECT_EQ(record.body.kind, HitShapeNone);
-    ASSERT_EQ(play_.Step(1), 1);
-    sw_->GetHitInfo(record);
-    EXPECT_EQ(record.body.kind, HitShapeCircle);
-    EXPECT_EQ(record.body.centre, sw_->GetPosition());
-    EXPECT_FLOAT_EQ(record.body.radius, 10.0f);
-    EXPECT_EQ(record.attack.kind, HitShapeNone);
-}
-
-TEST_F(SwordmanPlay, AnEnemyShotHitsItThroughTheHitWorker) {
-    PlaceAt(300.0f, 300.0f);
-    auto* bullet = new hittest::EnemyShot(nullptr, "bullet");
-    bullet->record = hittest::Record(hittest::Circle(305.0f, 300.0f, 4.0f), hittest::None(), 250);
-    ASSERT_EQ(play_.Step(1), 1);
-    EXPECT_EQ(bullet->hitsGiven, 1);
-    EXPECT_EQ(sw_->GetLife(), 750);
-    EXPECT_EQ(sw_->GetRow(), CSwordman::kRowHit);
-    // Invulnerable: the same bullet goes through it from now on.
-    ASSERT_EQ(play_.Step(5), 1);
-    EXPECT_EQ(bullet->hitsGiven, 1);
-    EXPECT_EQ(sw_->GetLife(), 750);
 }
 
 // -------------------------------------------------------------------------------------------
