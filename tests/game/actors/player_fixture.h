@@ -89,7 +89,9 @@ protected:
         ASSERT_EQ(play_.Start(), 1);
         ASSERT_EQ(play_.StartPlay(), 1);
         hero_ = dynamic_cast<CTarvost*>(GetPlayerManager()->Find(0));
-        if (withHero_) ASSERT_NE(hero_, nullptr);
+        if (withHero_) {
+            ASSERT_NE(hero_, nullptr);
+        }
     }
     void TearDown() override { play_.Stop(); }
 

@@ -107,7 +107,9 @@ TEST_F(TarvostBombTest, TheEntryFallsFromAToBWhileTheBoardSlidesFromCToD) {
         hero.push_back(hero_->GetPosition());
         board.push_back(hero_->GetBoardPosition());
         rows.push_back(hero_->GetRow());
-        if (update < kEntryUpdates) ASSERT_EQ(hero_->IsAppeared(), 0) << update;
+        if (update < kEntryUpdates) {
+            ASSERT_EQ(hero_->IsAppeared(), 0) << update;
+        }
     }
     // Update 1: the hero a 1764th of the way from A (not clamped into the view), the board at C.
     EXPECT_NEAR(hero[0].x, a.x + (b.x - a.x) / 1764.0f, 1e-3f);
