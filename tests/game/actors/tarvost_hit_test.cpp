@@ -172,7 +172,9 @@ TEST_F(TarvostHitTest, LeavingGlidesAtFivePixelsAFrameToTheScreenCentreAndStays)
         Step();
         ++frames;
         const float now = std::hypot(centre.x - hero_->GetX(), centre.y - hero_->GetY());
-        if (hero_->GetPosition() != centre) EXPECT_NEAR(distance - now, 5.0f, 1e-3f) << frames;
+        if (hero_->GetPosition() != centre) {
+            EXPECT_NEAR(distance - now, 5.0f, 1e-3f) << frames;
+        }
         distance = now;
     }
     EXPECT_EQ(frames, 53); // 260.8 px: 52 whole steps, then the last fraction

@@ -246,7 +246,9 @@ TEST_F(TarvostTest, OnlyAConnectedSwingCanBeCancelledAndAPressSixFramesOldStillC
             EXPECT_EQ(seen[41], 38);
             EXPECT_EQ(seen[42], 0);
         }
-        if (enemy) EXPECT_GE(enemy->hitsTaken, 1);
+        if (enemy) {
+            EXPECT_GE(enemy->hitsTaken, 1);
+        }
         delete enemy;
         Hold(0, 150); // every action back to standing
         ASSERT_LE(hero_->GetRow(), 9);
