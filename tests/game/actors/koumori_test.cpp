@@ -366,6 +366,25 @@ TEST_F(KoumoriTest, FiresFromItsMuzzleAheadOfIt) {
     EXPECT_FLOAT_EQ(newest->GetY(), boss->GetY() - 8);
 }
 
+TEST_F(KoumoriTest, EveryBulletOfItsSplittingVolleysSplitsWhateverTheBudget) {
+    play_.AddPlayer(0, 60, 240);
+    // Pattern 1 starts in update 72 and its 2-way volleys leave every 75 frames: the third, in
+    // update 222, comes after the split budget of two volleys is spent.
+    CKoumori* boss = BossInPlay();
+    Step(222 - 80 - 1);
+    const auto before = EnemyShots<CEnemyShot>();
+    const std::set<CEnemyShot*> old(before.begin(), before.end());
+    Step();
+    const D3DXVECTOR2 muzzle(boss->GetX() - 90, boss->GetY() - 8);
+    int volley = 0;
+    for (CEnemyShot* shot : EnemyShots<CEnemyShot>()) {
+        if (old.count(shot) || D3DXVECTOR2(shot->GetX(), shot->GetY()) != muzzle) continue;
+        ++volley;
+        EXPECT_EQ(shot->IsBusy(0), 1) << "its split pattern is queued";
+    }
+    EXPECT_EQ(volley, 2);
+}
+
 TEST_F(KoumoriTest, SidePairLeavesAtRightAnglesToThePlayer) {
     CKoumori* boss = BossInPlay();
     play_.AddPlayer(0, boss->GetX() - 100, boss->GetY());
