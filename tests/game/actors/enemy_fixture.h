@@ -100,6 +100,23 @@ inline std::vector<std::vector<Quad>> QuadsAt(const std::vector<gfx::RecordedCal
     return out;
 }
 
+// The only quad a frame drew at depth z, through out; a failure when there is not exactly one.
+inline void OnlyQuadAt(const std::vector<gfx::RecordedCall>& draws, float z, Quad* out) {
+    const auto batches = QuadsAt(draws, z);
+    ASSERT_EQ(batches.size(), 1u);
+    ASSERT_EQ(batches[0].size(), 1u);
+    *out = batches[0][0];
+}
+
+// The quad's screen rectangle (its first and last vertex) and its white opaque colour.
+inline void ExpectWhiteQuad(const Quad& q, const CRect& screen) {
+    EXPECT_EQ(q.left, screen.left);
+    EXPECT_EQ(q.top, screen.top);
+    EXPECT_EQ(q.right, screen.right);
+    EXPECT_EQ(q.bottom, screen.bottom);
+    EXPECT_EQ(q.color, 0xFFFFFFFFu);
+}
+
 // A player shot that attacks with the record the test sets and counts its contacts.
 using Attacker = hittest::PlayerShot;
 

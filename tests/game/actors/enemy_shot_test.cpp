@@ -195,15 +195,9 @@ TEST_F(EnemyShotTest, DrawsItsCellCentredOnTheTruncatedPositionIntoTheSheetsBatc
         shot->GetVelocity()->x = c.velocity.x;
         shot->GetVelocity()->y = c.velocity.y;
         EndCreationFrame();
-        const auto batches = QuadsAt(Step(), kShotZ);
-        ASSERT_EQ(batches.size(), 1u);
-        ASSERT_EQ(batches[0].size(), 1u);
-        const Quad& q = batches[0][0];
-        EXPECT_EQ(q.left, c.screen.left);
-        EXPECT_EQ(q.top, c.screen.top);
-        EXPECT_EQ(q.right, c.screen.right);
-        EXPECT_EQ(q.bottom, c.screen.bottom);
-        EXPECT_EQ(q.color, 0xFFFFFFFFu);
+        Quad q;
+        ASSERT_NO_FATAL_FAILURE(enemytest::OnlyQuadAt(Step(), kShotZ, &q));
+        enemytest::ExpectWhiteQuad(q, c.screen);
         // Texels sample pixel centres: a 16 x 16 cell of a 64-wide sheet of the expected height.
         EXPECT_FLOAT_EQ(q.u0 * 64 - 0.5f, static_cast<float>(c.source.x));
         EXPECT_FLOAT_EQ(q.v0 * c.sheetHeight - 0.5f, static_cast<float>(c.source.y));

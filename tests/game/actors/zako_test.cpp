@@ -324,35 +324,29 @@ TEST_F(ZakoTest, DrawsTheCellAtItsAnchorMirroredWhileMovingRight) {
         Class enemyClass;
         int kind;
         float vx;
-        Quad expected;
+        CRect screen;
+        CRect source; // untextured: the texels are the cell's image pixels
     };
     // Positions after the first update: (200.9, 100.4) plus one frame of velocity.
     const Case cases[] = {
-        {"still", Class::kZako, 0, 0.0f, {168, 68, 232, 132, kEnemyZ, 0, 0, 0, 64, 64}},
-        {"moving left", Class::kZako, 2, -0.5f, {168, 84, 232, 116, kEnemyZ, 0, 0, 0, 64, 32}},
-        {"moving right", Class::kZako, 0, 0.5f, {233, 68, 169, 132, kEnemyZ, 0, 0, 0, 64, 64}},
-        {"light, moving right", Class::kShiromaru, 2, 0.05f, {216, 84, 184, 116, kEnemyZ, 0, 0, 0, 32, 32}},
-        {"light kind 0", Class::kShiromaru, 0, 0.0f, {136, 36, 264, 164, kEnemyZ, 0, 0, 0, 128, 128}},
+        {"still", Class::kZako, 0, 0.0f, CRect(168, 68, 232, 132), CRect(0, 0, 64, 64)},
+        {"moving left", Class::kZako, 2, -0.5f, CRect(168, 84, 232, 116), CRect(0, 0, 64, 32)},
+        {"moving right", Class::kZako, 0, 0.5f, CRect(233, 68, 169, 132), CRect(0, 0, 64, 64)},
+        {"light, moving right", Class::kShiromaru, 2, 0.05f, CRect(216, 84, 184, 116), CRect(0, 0, 32, 32)},
+        {"light kind 0", Class::kShiromaru, 0, 0.0f, CRect(136, 36, 264, 164), CRect(0, 0, 128, 128)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CSmallEnemy* enemy = MakeEnemy(c.enemyClass, c.kind, V(200.9f, 100.4f));
         enemy->CMove::Set(new CMoveGo(V(c.vx, 0), -1));
         EndCreationFrame();
-        const auto batches = QuadsAt(Step(), kEnemyZ);
-        ASSERT_EQ(batches.size(), 1u);
-        ASSERT_EQ(batches[0].size(), 1u);
-        const Quad& q = batches[0][0];
-        EXPECT_EQ(q.left, c.expected.left);
-        EXPECT_EQ(q.top, c.expected.top);
-        EXPECT_EQ(q.right, c.expected.right);
-        EXPECT_EQ(q.bottom, c.expected.bottom);
-        EXPECT_EQ(q.color, 0xFFFFFFFFu);
-        // Untextured: the texels are the cell's image pixels.
-        EXPECT_EQ(q.u0, c.expected.u0);
-        EXPECT_EQ(q.v0, c.expected.v0);
-        EXPECT_EQ(q.u1, c.expected.u1);
-        EXPECT_EQ(q.v1, c.expected.v1);
+        Quad q;
+        ASSERT_NO_FATAL_FAILURE(enemytest::OnlyQuadAt(Step(), kEnemyZ, &q));
+        enemytest::ExpectWhiteQuad(q, c.screen);
+        EXPECT_EQ(q.u0, c.source.left);
+        EXPECT_EQ(q.v0, c.source.top);
+        EXPECT_EQ(q.u1, c.source.right);
+        EXPECT_EQ(q.v1, c.source.bottom);
         delete enemy;
         Step();
     }
@@ -381,10 +375,8 @@ TEST_F(ZakoTest, EachKindDrawsFromItsOwnSheet) {
         SCOPED_TRACE(c.image);
         CSmallEnemy* enemy = MakeEnemy(c.enemyClass, c.kind, V(300, 200));
         EndCreationFrame();
-        const auto batches = QuadsAt(Step(), kEnemyZ);
-        ASSERT_EQ(batches.size(), 1u);
-        ASSERT_EQ(batches[0].size(), 1u);
-        const Quad& q = batches[0][0];
+        Quad q;
+        ASSERT_NO_FATAL_FAILURE(enemytest::OnlyQuadAt(Step(), kEnemyZ, &q));
         EXPECT_FLOAT_EQ((q.u1 - q.u0) * static_cast<float>(c.sheetWidth), static_cast<float>(c.cellWidth));
         delete enemy;
     }
