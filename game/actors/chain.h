@@ -88,6 +88,9 @@ public:
     static void ReleaseTextures();
     static void ResetSprites();
 
+    // The value shown.
+    int GetNumber() const { return number_; }
+
 private:
     void DrawCell(int cell, int x, int y, float scale, const CColor& color) const;
 

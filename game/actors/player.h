@@ -1,6 +1,7 @@
 #pragma once
 // The player interface: everything the rest of a play knows of a player character. The player
 // manager owns every player and deletes it through the virtual destructor.
+#include "engine/core/types.h"
 #include "game/actors/hit.h"
 
 class IPlayer : public IHit {
@@ -49,4 +50,19 @@ enum DirectionCode : int {
     DirDownLeft = 6,
     DirLeft = 7,
     DirUpLeft = 8,
+};
+
+// One row of a player character's static motion table: the character is always in one row, runs
+// the row's update behaviour in its update and the row's draw behaviour in its draw, and shows the
+// row's cell of the image in the given texture slot with the anchor pixel on its position.
+template <class Character>
+struct MotionEntry {
+    int index;                    // the row's own number
+    int ticks;                    // how many frames the row lasts
+    void (Character::*update)();
+    void (Character::*draw)();
+    int texture;                  // texture slot of the character
+    CSize cell;                   // left-top of the cell, pixels
+    CSize size;                   // width and height of the cell
+    CSize anchor;                 // the pixel of the cell placed on the character's position
 };

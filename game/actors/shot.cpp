@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "game/actors/enemy_shot.h"
 #include "game/actors/player.h"
+#include "game/actors/zako.h"
 #include "game/stage/player_manager.h"
 #include "game/stage/stage.h"
 
@@ -26,6 +28,13 @@ VolleySpawn Spawn(int bulletKind) {
 D3DXVECTOR2 Heading(float speed, float angle) { return D3DXVECTOR2(speed * std::cos(angle), speed * std::sin(angle)); }
 
 int AtLeastOne(int n) { return n < 1 ? 1 : n; }
+
+// The movement and shot parts of a new object.
+template <class T>
+VolleySpawn Parts(T* object) {
+    if (!object) return {};
+    return {object, object};
+}
 
 // A child pattern waits, then fires from the spawned bullet. A child that could not be made
 // leaves the bullet without a pattern.
@@ -108,14 +117,13 @@ VolleyFactory SetVolleyFactory(VolleyFactory factory) {
     return previous;
 }
 
-// The classes of the small enemies and the enemy bullets make their objects here, each with new,
-// answering {object, object} (its CMoveBase and CShotBase parts).
+// The small enemies and the enemy bullets, each made with new; {null, null} when there was no
+// memory for one.
 VolleySpawn CreateVolleyObject(VolleyObject object, int variant) {
-    (void)variant;
     switch (object) {
-    case VolleyObject::kEnemyShot: return {};
-    case VolleyObject::kZako: return {};
-    case VolleyObject::kShiromaru: return {};
+    case VolleyObject::kEnemyShot: return Parts(new CEnemyShot(variant));
+    case VolleyObject::kZako: return Parts(new CZako(variant));
+    case VolleyObject::kShiromaru: return Parts(new CShiromaru(variant));
     }
     return {};
 }

@@ -4,6 +4,8 @@
 
 #include "engine/core/rand.h"
 #include "game/actors/player.h"
+#include "game/actors/swordman.h"
+#include "game/actors/tarvost.h"
 
 namespace {
 
@@ -13,8 +15,8 @@ enum class PlayerType { kSwordman = CPlayerManager::kTypeSwordman, kTarvost = CP
 IPlayer* NewCharacter(PlayerType type, int playerIndex) {
     (void)playerIndex;
     switch (type) {
-    case PlayerType::kSwordman: return nullptr;
-    case PlayerType::kTarvost: return nullptr;
+    case PlayerType::kSwordman: return new CSwordman(playerIndex);
+    case PlayerType::kTarvost: return new CTarvost(playerIndex);
     }
     return nullptr;
 }
