@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/render/device.h"
-#include "engine/render/primitive.h"
+#include "engine/render/prim_sprite.h"
 #include "engine/render/scene.h"
 #include "engine/render/texture.h"
 #include "game/actors/sheet_effects.h"

@@ -21,14 +21,18 @@ namespace {
 
 using testsupport::TestPlayer;
 
-// Counts its deletion into a shared log, so the stop order of a play can be read back.
+// Logs its deletion and keeps whether it was told to leave where the test can read it after
+// the play has deleted the player.
 class LoggedPlayer : public TestPlayer {
 public:
-    LoggedPlayer(std::vector<const char*>* log) : TestPlayer(0, 320.0f, 240.0f), log_(log) {}
+    LoggedPlayer(std::vector<const char*>* log, int* leftFlag)
+        : TestPlayer(0, 320.0f, 240.0f), log_(log), leftFlag_(leftFlag) {}
     ~LoggedPlayer() override { log_->push_back("players"); }
+    void Leave() override { *leftFlag_ = 1; }
 
 private:
     std::vector<const char*>* log_;
+    int* leftFlag_;
 };
 
 // A task ahead of every other in the frame: it polls pad 0 (the routine's own frames do not go
@@ -72,7 +76,7 @@ protected:
         ASSERT_EQ(play_.Start(), 1);
         GetTaskManager()->SetFrameRate(60);
         // Player 0 is the test's own, so the routine's hero creation finds the index taken.
-        player_ = new LoggedPlayer(&log_);
+        player_ = new LoggedPlayer(&log_, &left_);
         ASSERT_EQ(GetPlayerManager()->Add(player_), player_);
     }
     void TearDown() override { delete director_; }
@@ -93,7 +97,8 @@ protected:
     testsupport::ScopedCwd cwd_{dir_.Path()}; // the result screen may write record.dat
     testsupport::PlayHarness play_;
     std::vector<const char*> log_;
-    LoggedPlayer* player_ = nullptr;
+    LoggedPlayer* player_ = nullptr; // deleted by the play
+    int left_ = 0;
     Director* director_ = nullptr;
 };
 
@@ -138,7 +143,7 @@ TEST_F(GameRoutineTest, AllOutFadesOutThenShowsTheGameOverAtThePreviousRate) {
     }
     EXPECT_FALSE(stageSeenAgain);
     EXPECT_GT(afterPlay, 30); // the game-over screen ran its frames
-    EXPECT_EQ(player_->left, 0);
+    EXPECT_EQ(left_, 0);
 }
 
 TEST_F(GameRoutineTest, ClearAndAllOutInOneFrameShowTheResultScreen) {
@@ -151,7 +156,7 @@ TEST_F(GameRoutineTest, ClearAndAllOutInOneFrameShowTheResultScreen) {
     ExpectEverythingStopped();
     // The hero was told to leave, and no game-over screen followed: every frame after the play
     // ended had no stage, and there were only the fade's.
-    EXPECT_EQ(player_->left, 1);
+    EXPECT_EQ(left_, 1);
     int afterPlay = 0;
     for (const auto& s : director_->samples) afterPlay += !s.stageHeld;
     EXPECT_EQ(afterPlay, 0);
