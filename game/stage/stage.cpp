@@ -2,6 +2,7 @@
 
 #include "engine/render/device.h"
 #include "game/stage/camera.h"
+#include "game/stage/frontier.h"
 
 namespace {
 
@@ -59,8 +60,13 @@ CStageProxy::~CStageProxy() { Release(); }
 
 int CStageProxy::Create(int) {
     Release();
-    // The frontier stage is made here once it exists; until then there is no stage to play.
-    return 0;
+    CFrontier* stage = new CFrontier();
+    if (!stage->Start()) {
+        delete stage;
+        return 0;
+    }
+    stage_ = stage;
+    return 1;
 }
 
 void CStageProxy::Release() {
