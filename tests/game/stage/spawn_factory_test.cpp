@@ -31,7 +31,6 @@ public:
     }
 };
 
-D3DXVECTOR2 At(Carrier& c) { return D3DXVECTOR2(c.GetX(), c.GetY()); }
 
 TEST(SpawnFactoryTest, RouteKeyTimesFollowTheChordsAtTheSpeed) {
     // Pattern 18 at speed 3: both chords are 304.138 px long.

@@ -90,7 +90,9 @@ TEST(SpawnTablesTest, LoopScriptIsSortedWithTheBossRecordInItsPlace) {
     EXPECT_EQ(loop[kFrontierLoopScriptCount - 1].frame, 3090);
     int bosses = 0;
     for (int i = 0; i < kFrontierLoopScriptCount; ++i) {
-        if (i) ASSERT_LE(loop[i - 1].frame, loop[i].frame);
+        if (i) {
+            ASSERT_LE(loop[i - 1].frame, loop[i].frame);
+        }
         if (loop[i].kind == kSpawnKindBoss) {
             ++bosses;
             EXPECT_EQ(loop[i].frame, 3000);
