@@ -35,6 +35,30 @@ private:
     int* leftFlag_;
 };
 
+// One object of each registry's kind that logs its deletion; none of them moves or hits.
+template <class Kind>
+class Logged : public Kind {
+public:
+    Logged(std::vector<const char*>* log, const char* name) : log_(log), name_(name) {}
+    ~Logged() override { log_->push_back(name_); }
+    void GetHitInfo(HitInfo& info) override { info.Clear(); }
+    void OnHitOther(const HitInfo&, const HitInfo&) override {}
+    void OnHitBy(const HitInfo&, const HitInfo&) override {}
+
+private:
+    std::vector<const char*>* log_;
+    const char* name_;
+};
+
+class LoggedEffect : public IEffect {
+public:
+    explicit LoggedEffect(std::vector<const char*>* log) : log_(log) {}
+    ~LoggedEffect() override { log_->push_back("effects"); }
+
+private:
+    std::vector<const char*>* log_;
+};
+
 // A task ahead of every other in the frame: it polls pad 0 (the routine's own frames do not go
 // through the harness), samples what a play looks like, and acts on a chosen frame.
 class Director : public ITask {
@@ -121,6 +145,18 @@ TEST_F(GameRoutineTest, QuitMidPlaySkipsBothScreensAndStillStopsEverything) {
     // Every frame with the stage held ran at 50; the quit ended the play at once.
     EXPECT_EQ(RatesInPlay(), static_cast<int>(director_->samples.size()));
     EXPECT_LE(director_->samples.size(), 32u);
+}
+
+TEST_F(GameRoutineTest, QuitStopsThePartsInTheReverseOrderOfTheirStart) {
+    Run([this] {
+        new Logged<IPlayerShot>(&log_, "player shots");
+        new Logged<IEnemy>(&log_, "enemies");
+        new Logged<IEnemyShot>(&log_, "enemy shots");
+        new LoggedEffect(&log_);
+        plat::window::PostQuitMessage(0);
+    });
+    EXPECT_EQ(log_, (std::vector<const char*>{"effects", "enemy shots", "enemies", "player shots", "players"}));
+    ExpectEverythingStopped();
 }
 
 TEST_F(GameRoutineTest, AllOutFadesOutThenShowsTheGameOverAtThePreviousRate) {
