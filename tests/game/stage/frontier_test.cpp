@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/io/sound.h"
+#include "engine/render/scene.h"
 #include "engine/render/texture.h"
 #include "game/actors/registries.h"
 #include "game/actors/sheet_effects.h"
@@ -72,6 +73,27 @@ TEST(FrontierMapTest, TilesScrollAtEachLayersSpeed) {
     const int counter = map.GetScrollCounter();
     map.Update();
     EXPECT_EQ(map.GetScrollCounter(), counter);
+}
+
+TEST(FrontierMapTest, DrawWithoutASpritePrimitiveSkipsTheLayer) {
+    testsupport::PlayHarness play;
+    ASSERT_EQ(play.Start(), 1);
+    ASSERT_EQ(play.StartPlay(), 1);
+    CFrontierMap map;
+    ASSERT_EQ(map.Start(), 1);
+    map.StartScrolling();
+    map.Update();
+    {
+        testsupport::ScopedSceneExhaustion none(&CScene::CreateSprite2D);
+        map.Draw(); // no primitive for either layer: nothing drawn, nothing touched
+    }
+    // The frame that holds the taken primitives ends; the one after draws both layers, three
+    // tiles each, again.
+    ASSERT_EQ(play.Step(2), 1);
+    int tiles = 0;
+    for (const auto& call : play.LastDraws()) tiles += static_cast<int>(call.bytes.size() / (6 * 28));
+    EXPECT_GE(tiles, 6);
+    map.Stop();
 }
 
 TEST(FrontierMapTest, EveryPlaySendsTheSameClouds) {
