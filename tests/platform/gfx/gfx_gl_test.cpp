@@ -481,6 +481,93 @@ TEST_F(GlDeviceTest, WorldVerticesGoThroughWorldViewProjection) {
     EXPECT_EQ(At(px, 480, 270), 0xFF000000u);
 }
 
+// World-space vertices follow the pretransformed convention: with identity transforms, normalised
+// x -1 is the centre of pixel column 0 and y 1 that of row 0, and corners on those centres settle
+// ties as pretransformed corners do (top and left edges inside, bottom and right outside).
+float NdcX(float px) { return px * 2.0f / 640.0f - 1.0f; }
+float NdcY(float py) { return 1.0f - py * 2.0f / 480.0f; }
+
+TEST_F(GlDeviceTest, WorldQuadOnPixelCentresSamplesEveryTexelExactly) {
+    GameStates();
+    std::vector<uint32_t> texels(16);
+    for (uint32_t i = 0; i < 16; ++i) texels[i] = 0xFF000000u | (i * 16u << 16) | ((255 - i * 16) << 8) | (i * 5);
+    Texture* t = MakeTexture(4, Format::A8R8G8B8, texels);
+    ASSERT_NE(t, nullptr);
+    struct VertexUV3D {
+        float x, y, z;
+        uint32_t color;
+        float u, v;
+    };
+    // Corners on the centres of pixels (100, 50) and (104, 54), texel centres (x + 0.5) / 4.
+    const float l = NdcX(100), r = NdcX(104), top = NdcY(50), bottom = NdcY(54);
+    const float u0 = 0.5f / 4, u1 = 4.5f / 4;
+    const VertexUV3D quad[4] = {{l, top, 0.5f, 0xFFFFFFFF, u0, u0},
+                                {r, top, 0.5f, 0xFFFFFFFF, u1, u0},
+                                {l, bottom, 0.5f, 0xFFFFFFFF, u0, u1},
+                                {r, bottom, 0.5f, 0xFFFFFFFF, u1, u1}};
+    device_->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    device_->SetTexture(0, t);
+    device_->SetVertexFormat(kFvfXyz | kFvfDiffuse | kFvfTex1);
+    ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(VertexUV3D)), Result::Ok);
+    const auto px = Read();
+    for (int y = 48; y < 56; ++y) {
+        for (int x = 98; x < 106; ++x) {
+            const bool inside = x >= 100 && x < 104 && y >= 50 && y < 54;
+            EXPECT_EQ(At(px, x, y), inside ? texels[(y - 50) * 4 + (x - 100)] : 0xFF000000u) << x << "," << y;
+        }
+    }
+    t->Release();
+}
+
+TEST_F(GlDeviceTest, WorldPointsAndLinesLightThePixelsOfTheirPretransformedTwins) {
+    // A point on the centre of pixel (10, 30), a line from the centre of (10, 50) to that of
+    // (20, 50), which lights 10 to 19 (the last pixel is left to the next segment), and one from
+    // (30, 60) down to (30, 70). Both spaces light exactly the same pixels.
+    struct Case {
+        const char* name;
+        bool world;
+    };
+    const Case cases[] = {{"pretransformed", false}, {"world", true}};
+    const uint32_t kWhite = 0xFFFFFFFF;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device_->SetRenderState(RenderState::Lighting, 0);
+        device_->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+        if (c.world) {
+            const Vertex3D point[1] = {{NdcX(10), NdcY(30), 0.5f, kWhite}};
+            const Vertex3D lines[4] = {{NdcX(10), NdcY(50), 0.5f, kWhite}, {NdcX(20), NdcY(50), 0.5f, kWhite},
+                                       {NdcX(30), NdcY(60), 0.5f, kWhite}, {NdcX(30), NdcY(70), 0.5f, kWhite}};
+            device_->SetVertexFormat(kFvf3D);
+            ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::PointList, 1, point, sizeof(Vertex3D)), Result::Ok);
+            ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::LineList, 2, lines, sizeof(Vertex3D)), Result::Ok);
+        } else {
+            const Vertex2D point[1] = {{10, 30, 0.5f, 1, kWhite}};
+            const Vertex2D lines[4] = {{10, 50, 0.5f, 1, kWhite}, {20, 50, 0.5f, 1, kWhite},
+                                       {30, 60, 0.5f, 1, kWhite}, {30, 70, 0.5f, 1, kWhite}};
+            device_->SetVertexFormat(kFvf2D);
+            ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::PointList, 1, point, sizeof(Vertex2D)), Result::Ok);
+            ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::LineList, 2, lines, sizeof(Vertex2D)), Result::Ok);
+        }
+        const auto px = Read();
+        for (int y = 28; y <= 32; ++y) {
+            for (int x = 8; x <= 12; ++x)
+                EXPECT_EQ(At(px, x, y), (x == 10 && y == 30) ? kWhite : 0xFF000000u) << "point " << x << "," << y;
+        }
+        for (int y = 48; y <= 52; ++y) {
+            for (int x = 8; x <= 22; ++x) {
+                const bool lit = y == 50 && x >= 10 && x < 20;
+                EXPECT_EQ(At(px, x, y), lit ? kWhite : 0xFF000000u) << "line " << x << "," << y;
+            }
+        }
+        for (int y = 58; y <= 72; ++y) {
+            for (int x = 28; x <= 32; ++x) {
+                const bool lit = x == 30 && y >= 60 && y < 70;
+                EXPECT_EQ(At(px, x, y), lit ? kWhite : 0xFF000000u) << "vertical line " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(GlDeviceTest, DirectionalLightAndMaterial) {
     struct VertexN {
         float x, y, z, nx, ny, nz;
