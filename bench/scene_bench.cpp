@@ -8,57 +8,14 @@
 #include "platform/gfx/gfx.h"
 #include "platform/window/window.h"
 
+#include "counting_heap.h"
+
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <new>
-
-// ---------------------------------------------------------------------------------------------
-// Counting heap: every form of operator new goes through malloc (counted), every delete to free.
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long long> g_allocations{0};
-
-void* CountedAlloc(std::size_t n) {
-    ++g_allocations;
-    return std::malloc(n ? n : 1);
-}
-void* CountedAlignedAlloc(std::size_t n, std::align_val_t al) {
-    ++g_allocations;
-    const std::size_t a = static_cast<std::size_t>(al);
-    const std::size_t rounded = (n + a - 1) / a * a;
-    return std::aligned_alloc(a, rounded ? rounded : a);
-}
-} // namespace
-
-void* operator new(std::size_t n) {
-    if (void* p = CountedAlloc(n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return ::operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
-void* operator new(std::size_t n, std::align_val_t al) {
-    if (void* p = CountedAlignedAlloc(n, al)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t al) { return ::operator new(n, al); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -96,14 +53,14 @@ void RunFrames(benchmark::State& state, bool present) {
 
     long long allocations = 0, presentAllocations = 0;
     for (auto _ : state) {
-        const long long before = g_allocations;
+        const long long before = bench_heap::Count();
         scene->Begin();
         QueueSprites(scene, nullptr);
         scene->Render();
-        const long long rendered = g_allocations;
+        const long long rendered = bench_heap::Count();
         if (present) GetDevice()->Present();
-        allocations += g_allocations - before;
-        presentAllocations += g_allocations - rendered;
+        allocations += bench_heap::Count() - before;
+        presentAllocations += bench_heap::Count() - rendered;
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["allocs/frame"] =
