@@ -127,7 +127,8 @@ uniform float uFogDensity;
 #endif
 
 uniform sampler2D uTexture;
-// x: the reference; y, z, w: non-zero where an alpha below, equal to or above it passes.
+// x: the reference (-1 when every alpha passes); the general programs also read y, z and w:
+// non-zero where an alpha below, equal to or above the reference passes.
 uniform vec4 uAlphaTest;
 
 out vec4 fragColor;
@@ -155,9 +156,15 @@ void main() {
     vec4 c = vec4(rgb, alpha);
 #endif
     float a8 = floor(c.a * 255.0 + 0.5);
+#if GENERAL
     bool passes = (a8 < uAlphaTest.x && uAlphaTest.y != 0.0) || (a8 == uAlphaTest.x && uAlphaTest.z != 0.0) ||
                   (a8 > uAlphaTest.x && uAlphaTest.w != 0.0);
     if (!passes) discard;
+#else
+    // The test the device sets by default, alpha greater than the reference; with the test off
+    // the reference is -1 and every alpha passes.
+    if (a8 <= uAlphaTest.x) discard;
+#endif
 #if GENERAL
     if (uFogMode != 0) {
         float f;

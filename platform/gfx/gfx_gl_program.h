@@ -8,8 +8,9 @@
 // blend modes use (modulate, the vertex colour alone, add, subtract, each with the texture as the
 // first argument and the vertex colour as the second, alpha modulated) have programs of their own
 // with nothing else to decide per pixel; every other state (other arguments or operations,
-// lighting, fog) takes the general program of its vertex path and texture, which reads all of it
-// from uniforms. The alpha test is a uniform in every program.
+// lighting, fog, an alpha test other than "greater than the reference") takes the general program
+// of its vertex path and texture, which reads all of it from uniforms. The alpha test's reference
+// is a uniform in every program.
 #include "platform/gfx/gfx_gl_api.h"
 
 #include <cstdint>

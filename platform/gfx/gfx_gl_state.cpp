@@ -36,10 +36,19 @@ void Terms(uint32_t op, uint32_t arg1, uint32_t arg2, float* k) {
     }
 }
 
+// The alpha test's comparison; Always when the test is off.
+uint32_t AlphaFuncOf(const StateSnapshot& s) {
+    const uint32_t func = s.Rs(RenderState::AlphaFunc);
+    if (!s.Rs(RenderState::AlphaTestEnable) || func < kCmpNever || func > kCmpAlways) return kCmpAlways;
+    return func;
+}
+
 // The program of the blend modes' own combinations: the texture first, the vertex colour second,
-// alpha modulated; General for anything else.
+// alpha modulated, the alpha test off or "greater"; General for anything else.
 Combine CombineOf(const StateSnapshot& s) {
-    const bool standard = IsTexture(s.Tss(TextureStageState::ColorArg1)) &&
+    const uint32_t alphaFunc = AlphaFuncOf(s);
+    const bool standard = (alphaFunc == kCmpAlways || alphaFunc == kCmpGreater) &&
+                          IsTexture(s.Tss(TextureStageState::ColorArg1)) &&
                           !IsTexture(s.Tss(TextureStageState::ColorArg2)) &&
                           OpSwitch(s.Tss(TextureStageState::AlphaOp)) == kTopModulate &&
                           IsTexture(s.Tss(TextureStageState::AlphaArg1)) &&
@@ -54,15 +63,13 @@ Combine CombineOf(const StateSnapshot& s) {
     }
 }
 
-// The alpha test as a reference and the three outcomes that pass; a disabled test passes all.
+// The alpha test as a reference (-1 when every alpha passes) and the three outcomes that pass.
 void AlphaTestOf(const StateSnapshot& s, float* out) {
-    uint32_t func = s.Rs(RenderState::AlphaFunc);
-    if (func < kCmpNever || func > kCmpAlways) func = kCmpAlways;
-    if (!s.Rs(RenderState::AlphaTestEnable)) func = kCmpAlways;
+    const uint32_t func = AlphaFuncOf(s);
     const bool below = func == kCmpLess || func == kCmpLessEqual || func == kCmpNotEqual || func == kCmpAlways;
     const bool equal = func == kCmpEqual || func == kCmpLessEqual || func == kCmpGreaterEqual || func == kCmpAlways;
     const bool above = func == kCmpGreater || func == kCmpGreaterEqual || func == kCmpNotEqual || func == kCmpAlways;
-    out[0] = func == kCmpAlways ? 0.0f : static_cast<float>(s.Rs(RenderState::AlphaRef) & 0xff);
+    out[0] = func == kCmpAlways ? -1.0f : static_cast<float>(s.Rs(RenderState::AlphaRef) & 0xff);
     out[1] = below ? 1.0f : 0.0f;
     out[2] = equal ? 1.0f : 0.0f;
     out[3] = above ? 1.0f : 0.0f;

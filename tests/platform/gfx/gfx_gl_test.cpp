@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -364,6 +365,49 @@ TEST_F(GlDeviceTest, AlphaTestKeepsTransparentTexelsOutOfColourAndDepth) {
     const auto px = Read();
     EXPECT_EQ(At(px, 0, 0), 0xFF00FF00u);
     EXPECT_EQ(At(px, 1, 0), 0xFFFFFFFFu);
+    t->Release();
+}
+
+TEST_F(GlDeviceTest, AlphaTestComparesEachAlphaWithTheReference) {
+    // Texels of alpha 0, 0x7F, 0x80 and 0xFF, drawn 1:1 without blending against reference 0x80:
+    // a texel shows white where it passes and leaves the black background where it does not. The
+    // same outcome with the colour taken from the texture alone, which the device draws with its
+    // general program.
+    struct Case {
+        const char* name;
+        uint32_t enable, func;
+        bool passes[4];
+    };
+    const Case cases[] = {
+        {"never", 1, kCmpNever, {false, false, false, false}},
+        {"less", 1, kCmpLess, {true, true, false, false}},
+        {"equal", 1, kCmpEqual, {false, false, true, false}},
+        {"less or equal", 1, kCmpLessEqual, {true, true, true, false}},
+        {"greater", 1, kCmpGreater, {false, false, false, true}},
+        {"not equal", 1, kCmpNotEqual, {true, true, false, true}},
+        {"greater or equal", 1, kCmpGreaterEqual, {false, false, true, true}},
+        {"always", 1, kCmpAlways, {true, true, true, true}},
+        {"off", 0, kCmpNever, {true, true, true, true}},
+    };
+    Texture* t = MakeTexture(2, Format::A8R8G8B8, {0x00FFFFFF, 0x7FFFFFFF, 0x80FFFFFF, 0xFFFFFFFF});
+    ASSERT_NE(t, nullptr);
+    for (uint32_t colorOp : {static_cast<uint32_t>(kTopModulate), static_cast<uint32_t>(kTopSelectArg1)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (colorOp == kTopModulate ? ", modulate" : ", texture alone"));
+            GameStates();
+            device_->SetRenderState(RenderState::AlphaBlendEnable, 0);
+            device_->SetRenderState(RenderState::AlphaTestEnable, c.enable);
+            device_->SetRenderState(RenderState::AlphaFunc, c.func);
+            device_->SetRenderState(RenderState::AlphaRef, 0x80);
+            device_->SetTextureStageState(0, TextureStageState::ColorOp, colorOp);
+            device_->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+            device_->SetTexture(0, t);
+            Quad(10, 10, 12, 12, 0.5f, 0xFFFFFFFF, 0, 0, 2, 2, 2);
+            const auto px = Read();
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(At(px, 10 + i % 2, 10 + i / 2), c.passes[i] ? 0xFFFFFFFFu : 0xFF000000u) << "texel " << i;
+        }
+    }
     t->Release();
 }
 
