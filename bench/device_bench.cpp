@@ -357,7 +357,8 @@ public:
             counter("uploads/frame", &f.uploads);
             counter("programs built", &f.programs);
             f.ms = r.GetAdjustedRealTime();
-            const std::string name = r.run_name.function_name + "/" + r.run_name.args;
+            // "BM_Engine/a_sprite_tasks" and the like: the case is after the slash.
+            const std::string& name = r.run_name.function_name;
             figures[name.substr(name.find('/') + 1)] = f;
         }
     }

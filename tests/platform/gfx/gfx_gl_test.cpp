@@ -673,6 +673,148 @@ TEST_F(GlDeviceTest, DrawTooLargeForTheStreamFails) {
     EXPECT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v.data(), sizeof(VertexUV2D)), Result::Ok);
 }
 
+TEST_F(GlDeviceTest, OnlyNeighbouringListDrawsInOneStateShareADrawCall) {
+    // Draws of one state and vertex format in a row join one draw call; a change of state, a
+    // strip or a fan keeps its own, and a later return to the first state starts a new call.
+    GameStates();
+    Texture* a = MakeTexture(1, Format::A8R8G8B8, {0xFFFF0000});
+    Texture* b = MakeTexture(1, Format::A8R8G8B8, {0xFF0000FF});
+    enum class Step { ListA, ListB, StripA, FanA, AdditiveA, LinesA };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        uint64_t drawCalls;
+    };
+    const Case cases[] = {
+        {"one list", {Step::ListA}, 1},
+        {"three lists in one state", {Step::ListA, Step::ListA, Step::ListA}, 1},
+        {"another texture between", {Step::ListA, Step::ListB, Step::ListA}, 3},
+        {"another blend between", {Step::ListA, Step::AdditiveA, Step::ListA}, 3},
+        {"strips never join", {Step::StripA, Step::StripA}, 2},
+        {"fans never join", {Step::FanA, Step::FanA}, 2},
+        {"lines join lines, not triangles", {Step::LinesA, Step::LinesA, Step::ListA, Step::ListA}, 2},
+    };
+    const VertexUV2D tri[3] = {{10, 10, 0.5f, 1, 0xFFFFFFFF, 0.5f, 0.5f},
+                               {20, 10, 0.5f, 1, 0xFFFFFFFF, 0.5f, 0.5f},
+                               {10, 20, 0.5f, 1, 0xFFFFFFFF, 0.5f, 0.5f}};
+    const VertexUV2D quad[4] = {tri[0], tri[1], tri[2], {20, 20, 0.5f, 1, 0xFFFFFFFF, 0.5f, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device_->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+        ASSERT_EQ(device_->BeginScene(), Result::Ok);
+        const uint64_t before = device_->Counters().drawCalls;
+        for (Step step : c.steps) {
+            device_->SetVertexFormat(kFvfUV2D);
+            device_->SetTexture(0, step == Step::ListB ? b : a);
+            device_->SetRenderState(RenderState::DestBlend, step == Step::AdditiveA ? kBlendOne : kBlendInvSrcAlpha);
+            switch (step) {
+            case Step::StripA: device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(VertexUV2D)); break;
+            case Step::FanA: device_->DrawPrimitiveUP(PrimitiveType::TriangleFan, 1, tri, sizeof(VertexUV2D)); break;
+            case Step::LinesA: device_->DrawPrimitiveUP(PrimitiveType::LineList, 1, tri, sizeof(VertexUV2D)); break;
+            default: device_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, sizeof(VertexUV2D)); break;
+            }
+        }
+        ASSERT_EQ(device_->EndScene(), Result::Ok);
+        EXPECT_EQ(device_->Counters().drawCalls - before, c.drawCalls);
+    }
+    a->Release();
+    b->Release();
+}
+
+TEST_F(GlDeviceTest, ATextureChangedOrReleasedAfterADrawStillDrawsAsItWas) {
+    // The device keeps draws until the frame's work goes to GL; a texture written or released in
+    // between must not change what the earlier draws show.
+    GameStates();
+    Texture* t = MakeTexture(1, Format::A8R8G8B8, {0xFFFF0000});
+    Texture* gone = MakeTexture(1, Format::A8R8G8B8, {0xFF00FF00});
+    device_->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    device_->BeginScene();
+    device_->SetTexture(0, t);
+    Quad(0, 0, 4, 4, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1, 1);
+    LockedRect lr;
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), Result::Ok);
+    EncodeTexel(Format::A8R8G8B8, 0xFF0000FF, lr.bits);
+    ASSERT_EQ(t->UnlockRect(0), Result::Ok);
+    Quad(4, 0, 8, 4, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1, 1);
+    device_->SetTexture(0, gone);
+    Quad(8, 0, 12, 4, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1, 1);
+    gone->Release();
+    device_->EndScene();
+    const auto px = Read();
+    EXPECT_EQ(At(px, 2, 2), 0xFFFF0000u) << "drawn before the texture changed";
+    EXPECT_EQ(At(px, 6, 2), 0xFF0000FFu) << "drawn after";
+    EXPECT_EQ(At(px, 10, 2), 0xFF00FF00u) << "drawn before the texture went away";
+    EXPECT_EQ(device_->GetTexture(0), nullptr);
+    t->Release();
+}
+
+TEST_F(GlDeviceTest, AFrameLargerThanTheStreamIsDrawnWhole) {
+    // 40 strips of 8000 vertices (224 000 bytes each) are more than one streaming buffer holds:
+    // the kept draws go to GL when the next would not fit, and every strip is drawn.
+    GameStates();
+    device_->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    device_->BeginScene();
+    device_->SetVertexFormat(kFvfUV2D);
+    std::vector<VertexUV2D> strip(8000);
+    for (int s = 0; s < 40; ++s) {
+        const float x = 10.0f * static_cast<float>(s);
+        const uint32_t colour = 0xFF000000u | static_cast<uint32_t>(s + 1);
+        for (size_t i = 0; i < strip.size(); ++i)
+            strip[i] = {x + (i % 2 ? 8.0f : 0.0f), 10.0f + static_cast<float>(i / 2) * 0.01f, 0.5f, 1, colour, 0, 0};
+        ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 7998, strip.data(), sizeof(VertexUV2D)),
+                  Result::Ok);
+    }
+    device_->EndScene();
+    const auto px = Read();
+    for (int s = 0; s < 40; ++s) EXPECT_EQ(At(px, 10 * s + 4, 20), 0xFF000000u | static_cast<uint32_t>(s + 1)) << s;
+}
+
+TEST_F(GlDeviceTest, NoStateBuildsAProgramAfterTheDeviceStarts) {
+    // Every program is built with the device: drawing with every colour operation, untextured
+    // and textured, pretransformed and in world space, lit, fogged, with the alpha test on, off
+    // and comparing otherwise, builds none.
+    const uint64_t built = device_->Counters().programsBuilt;
+    EXPECT_GT(built, 0u);
+    Texture* t = MakeTexture(1, Format::A8R8G8B8, {0xFF808080});
+    const uint32_t colorOps[] = {kTopModulate, kTopSelectArg1, kTopSelectArg2, kTopAdd, kTopSubtract, kTopDisable};
+    const uint64_t drawsBefore = device_->Counters().drawCalls;
+    device_->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    device_->BeginScene();
+    for (int lit = 0; lit < 2; ++lit) {
+        for (uint32_t fog : {static_cast<uint32_t>(kFogNone), static_cast<uint32_t>(kFogExp),
+                             static_cast<uint32_t>(kFogLinear)}) {
+            for (uint32_t alphaFunc : {static_cast<uint32_t>(kCmpGreater), static_cast<uint32_t>(kCmpLessEqual)}) {
+                for (uint32_t op : colorOps) {
+                    for (int mode = 0; mode < 2; ++mode) {
+                        for (int textured = 0; textured < 2; ++textured) {
+                            GameStates();
+                            device_->SetRenderState(RenderState::Lighting, static_cast<uint32_t>(lit));
+                            device_->SetRenderState(RenderState::FogEnable, fog != kFogNone ? 1 : 0);
+                            device_->SetRenderState(RenderState::FogTableMode, fog);
+                            device_->SetRenderState(RenderState::AlphaFunc, alphaFunc);
+                            device_->SetRenderState(RenderState::AlphaTestEnable, static_cast<uint32_t>(mode));
+                            device_->SetRenderState(RenderState::DestBlend, mode ? kBlendOne : kBlendInvSrcAlpha);
+                            device_->SetTextureStageState(0, TextureStageState::ColorOp, op);
+                            device_->SetTexture(0, textured ? t : nullptr);
+                            Quad(0, 0, 4, 4, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1, 1);
+                            const Vertex3D tri[3] = {{0, 0, 0.5f, 0xFFFFFFFF},
+                                                     {0.1f, 0, 0.5f, 0xFFFFFFFF},
+                                                     {0, 0.1f, 0.5f, 0xFFFFFFFF}};
+                            device_->SetVertexFormat(kFvf3D);
+                            device_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, sizeof(Vertex3D));
+                        }
+                    }
+                }
+            }
+        }
+    }
+    device_->EndScene();
+    device_->Present();
+    EXPECT_GT(device_->Counters().drawCalls, drawsBefore);
+    EXPECT_EQ(device_->Counters().programsBuilt, built);
+    t->Release();
+}
+
 TEST_F(GlDeviceTest, IndexedDrawFromBuffers) {
     GameStates();
     VertexBuffer* vb = nullptr;
