@@ -13,11 +13,11 @@
 // queue them) or 42 quads per call (as the batches).
 //
 // Both sides finish the driver's work at the end of every frame (glFinish after the present), so
-// every frame is timed on finished work. Each case runs several times, interleaved with the
-// others, and the medians are compared. Printed: quads per second and milliseconds per frame
-// beside the 20 ms budget of a 50 fps frame, the ratios, and for the engine cases the heap
-// allocations, draw calls and uploads per frame in steady state and the programs built after the
-// first frame.
+// every frame is timed on finished work. Each case runs many times, interleaved with the others;
+// the medians and the best runs are compared (on a shared machine the best run is the one least
+// disturbed). Printed: quads per second and milliseconds per frame beside the 20 ms budget of a
+// 50 fps frame, the ratios, and for the engine cases the heap allocations, draw calls and uploads
+// per frame in steady state and the programs built after the first frame.
 #include "engine/core/task.h"
 #include "engine/render/device.h"
 #include "engine/render/font_gx.h"
@@ -50,7 +50,9 @@ constexpr int kParticles = 500;
 constexpr int kTextLines = 10;
 constexpr int kPerBatch = 42;
 constexpr int kTextureSize = 64;
-constexpr int kWarmUpFrames = 3;
+// Frames drawn before each case is timed: the driver compiles some code of its own in the first
+// five, which the steady state does not repeat.
+constexpr int kWarmUpFrames = 8;
 constexpr double kFrameBudgetMs = 20.0;
 
 struct Quad {
@@ -335,60 +337,105 @@ BENCHMARK_CAPTURE(BM_Engine, c_game_frame_batched, EngineCase::GameFrameBatched)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Prints the usual table and keeps, for each case, the median of its runs.
-class MedianReporter : public benchmark::ConsoleReporter {
+// Prints the aggregates (mean, median, deviation) of each case and keeps every repetition's figures,
+// from which the summary takes each case's median and best.
+class RepetitionReporter : public benchmark::ConsoleReporter {
 public:
-    struct Figures {
-        double rate = 0, ms = 0, allocs = -1, draws = -1, uploads = -1, programs = -1;
+    struct Run {
+        double rate = 0, ms = 0;
+    };
+    struct Case {
+        std::vector<Run> runs;
+        double allocs = -1, draws = -1, uploads = -1, programs = -1;
     };
 
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.run_type != Run::RT_Aggregate || r.aggregate_name != "median") continue;
-            Figures f;
-            auto counter = [&](const char* name, double* out) {
-                auto it = r.counters.find(name);
-                if (it != r.counters.end()) *out = it->second.value;
-            };
-            counter("items_per_second", &f.rate);
-            counter("allocs/frame", &f.allocs);
-            counter("draws/frame", &f.draws);
-            counter("uploads/frame", &f.uploads);
-            counter("programs built", &f.programs);
-            f.ms = r.GetAdjustedRealTime();
+    void ReportRuns(const std::vector<benchmark::BenchmarkReporter::Run>& runs) override {
+        std::vector<benchmark::BenchmarkReporter::Run> aggregates;
+        for (const auto& r : runs) {
+            if (r.run_type == benchmark::BenchmarkReporter::Run::RT_Aggregate) {
+                aggregates.push_back(r);
+                continue;
+            }
+            if (r.error_occurred) continue;
             // "BM_Engine/a_sprite_tasks" and the like: the case is after the slash.
             const std::string& name = r.run_name.function_name;
-            figures[name.substr(name.find('/') + 1)] = f;
+            Case& c = cases[name.substr(name.find('/') + 1)];
+            auto counter = [&](const char* key, double* out) {
+                auto it = r.counters.find(key);
+                if (it != r.counters.end()) *out = it->second.value;
+            };
+            Run run;
+            counter("items_per_second", &run.rate);
+            run.ms = r.GetAdjustedRealTime();
+            c.runs.push_back(run);
+            // Heap allocations, draw calls and uploads per frame are the same in every run; the
+            // programs built after the first frame are summed over the runs.
+            counter("allocs/frame", &c.allocs);
+            counter("draws/frame", &c.draws);
+            counter("uploads/frame", &c.uploads);
+            double programs = 0;
+            counter("programs built", &programs);
+            if (r.counters.count("programs built")) c.programs = std::max(c.programs, 0.0) + programs;
         }
+        if (!aggregates.empty()) ConsoleReporter::ReportRuns(aggregates);
     }
-    std::map<std::string, Figures> figures;
+    std::map<std::string, Case> cases;
 };
 
-void PrintSummary(const MedianReporter& reporter) {
-    auto get = [&](const char* name) -> const MedianReporter::Figures* {
-        auto it = reporter.figures.find(name);
-        return it == reporter.figures.end() || it->second.rate <= 0 ? nullptr : &it->second;
-    };
-    std::printf("\nMedians (frame budget %.0f ms):\n", kFrameBudgetMs);
-    for (const auto& [name, f] : reporter.figures) {
-        if (f.rate <= 0) continue;
-        std::printf("  %-26s %9.0f quads/s  %6.2f ms/frame (%4.1f%% of the budget)", name.c_str(), f.rate, f.ms,
-                    100.0 * f.ms / kFrameBudgetMs);
-        if (f.allocs >= 0)
-            std::printf("  allocs/frame %.2f  draws/frame %.1f  uploads/frame %.1f  programs built %.0f", f.allocs,
-                        f.draws, f.uploads, f.programs);
+// The median and the best (fastest) run of a case; the best is the least disturbed by the rest of
+// the machine.
+struct Figures {
+    double medianMs = 0, bestMs = 0, medianRate = 0, bestRate = 0;
+};
+
+Figures FiguresOf(const RepetitionReporter::Case& c) {
+    std::vector<double> ms, rates;
+    for (const auto& r : c.runs) {
+        ms.push_back(r.ms);
+        rates.push_back(r.rate);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::sort(rates.begin(), rates.end());
+    Figures f;
+    if (ms.empty()) return f;
+    f.medianMs = ms[ms.size() / 2];
+    f.bestMs = ms.front();
+    f.medianRate = rates[rates.size() / 2];
+    f.bestRate = rates.back();
+    return f;
+}
+
+void PrintSummary(const RepetitionReporter& reporter) {
+    std::printf("\nEach case over %s (frame budget %.0f ms):\n", "its repetitions, median and best", kFrameBudgetMs);
+    std::map<std::string, Figures> figures;
+    for (const auto& [name, c] : reporter.cases) {
+        const Figures f = FiguresOf(c);
+        if (f.medianRate <= 0) continue;
+        figures[name] = f;
+        std::printf("  %-24s %8.0f / %8.0f quads/s  %5.2f / %5.2f ms/frame (%4.1f%% / %4.1f%% of the budget)",
+                    name.c_str(), f.medianRate, f.bestRate, f.medianMs, f.bestMs, 100.0 * f.medianMs / kFrameBudgetMs,
+                    100.0 * f.bestMs / kFrameBudgetMs);
+        if (c.allocs >= 0)
+            std::printf("\n  %-24s allocs/frame %.2f  draws/frame %.1f  uploads/frame %.1f  programs built after the "
+                        "first frame %.0f",
+                        "", c.allocs, c.draws, c.uploads, c.programs);
         std::printf("\n");
     }
-    const auto* a = get("a_sprite_tasks");
-    const auto* aSdl = get("a_sdl_one_quad_per_call");
-    const auto* b = get("b_batched");
-    const auto* bSdl = get("b_sdl_42_quads_per_call");
-    const auto* c = get("c_game_frame");
-    const auto* cBatched = get("c_game_frame_batched");
-    if (a && aSdl) std::printf("(a) sprite tasks / SDL_RenderGeometry:      %.2f x the quads per second\n", a->rate / aSdl->rate);
-    if (b && bSdl) std::printf("(b) batched / SDL_RenderGeometry:           %.2f x the quads per second\n", b->rate / bSdl->rate);
-    if (c && cBatched) std::printf("(c) game-like frame / the same batched:     %.2f x the cost\n", c->ms / cBatched->ms);
+    auto ratio = [&](const char* label, const char* a, const char* b, bool cost) {
+        auto fa = figures.find(a), fb = figures.find(b);
+        if (fa == figures.end() || fb == figures.end()) return;
+        const Figures &x = fa->second, &y = fb->second;
+        if (cost) {
+            std::printf("%s %.2f x the cost (median), %.2f x (best)\n", label, x.medianMs / y.medianMs,
+                        x.bestMs / y.bestMs);
+        } else {
+            std::printf("%s %.2f x the quads per second (median), %.2f x (best)\n", label, x.medianRate / y.medianRate,
+                        x.bestRate / y.bestRate);
+        }
+    };
+    ratio("(a) sprite tasks / SDL_RenderGeometry:   ", "a_sprite_tasks", "a_sdl_one_quad_per_call", false);
+    ratio("(b) batched / SDL_RenderGeometry:        ", "b_batched", "b_sdl_42_quads_per_call", false);
+    ratio("(c) game-like frame / the same batched:  ", "c_game_frame", "c_game_frame_batched", true);
     if (!TheEngine().HasText()) std::printf("note: no font could be made; the text lines draw nothing\n");
 }
 
@@ -402,16 +449,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "device_bench: SDL video: %s\n", SDL_GetError());
         return 1;
     }
-    // Each case several times, interleaved with the others, so that a busy spell of the machine
-    // falls on every case alike; the medians are compared. The command line may say otherwise.
+    // Each case many times, interleaved with the others, so that a busy spell of the machine falls
+    // on every case alike. The command line may say otherwise.
     std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5", interleave = "--benchmark_enable_random_interleaving=true",
-                aggregates = "--benchmark_report_aggregates_only=true", minTime = "--benchmark_min_time=0.5";
-    args.insert(args.begin() + 1, {repetitions.data(), interleave.data(), aggregates.data(), minTime.data()});
+    std::string repetitions = "--benchmark_repetitions=15", interleave = "--benchmark_enable_random_interleaving=true",
+                minTime = "--benchmark_min_time=0.2";
+    args.insert(args.begin() + 1, {repetitions.data(), interleave.data(), minTime.data()});
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (!TheEngine().Start()) std::fprintf(stderr, "device_bench: the engine's device could not start\n");
-    MedianReporter reporter;
+    RepetitionReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintSummary(reporter);
     TheEngine().Stop();
