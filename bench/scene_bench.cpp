@@ -1,23 +1,21 @@
 // One frame of 2,000 sprites in batches of 42 rectangles through the scene: queue, draw, delete.
-// Reports frames per second and heap allocations per frame (every global operator new of this
-// executable is counted). Two forms: on the OpenGL device (SDL's offscreen driver), and with no
-// device, which measures the scene's own side alone (factories, pools, queue, deletion).
+// Reports frames per second and heap allocations per frame in steady state (every global operator
+// new of this executable is counted). Two forms: on the OpenGL device (SDL's offscreen driver), and
+// with no device, which measures the scene's own side alone (factories, pools, queue, deletion).
 #include "engine/render/device.h"
 #include "engine/render/prim_sprite.h"
 #include "engine/render/scene.h"
 #include "platform/gfx/gfx.h"
 #include "platform/window/window.h"
 
+#include "bench/counting_heap.h"
+
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <new>
-
-#include "bench/counting_heap.h"
 
 namespace {
 
@@ -48,10 +46,15 @@ void QueueSprites(CScene* scene, ITexture* texture) {
 void RunFrames(benchmark::State& state, bool present) {
     CScene* scene = GetScene();
     scene->Init();
-    // A warm-up frame fills the queue's node pool.
-    scene->Begin();
-    QueueSprites(scene, nullptr);
-    scene->Render();
+    // Warm-up frames fill the queue's node pool and let the driver build what its first frames
+    // need (it still compiles some code of its own in the fifth), so that the loop measures the
+    // steady state.
+    for (int i = 0; i < 8; ++i) {
+        scene->Begin();
+        QueueSprites(scene, nullptr);
+        scene->Render();
+        if (present) GetDevice()->Present();
+    }
 
     long long allocations = 0, presentAllocations = 0;
     for (auto _ : state) {

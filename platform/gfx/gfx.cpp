@@ -379,6 +379,7 @@ Result TextureImpl::GetSurfaceLevel(uint32_t level, Surface** surface) {
 
 Result TextureImpl::LockRect(uint32_t level, LockedRect* out, const Rect* rect, uint32_t) {
     if (level != 0 || !out || locked || !ValidRect(rect, width, height)) return Result::Fail;
+    if (owner) owner->TextureChanging(this);
     const uint32_t x = rect ? static_cast<uint32_t>(rect->left) : 0;
     const uint32_t y = rect ? static_cast<uint32_t>(rect->top) : 0;
     out->pitch = static_cast<int32_t>(pitch);
@@ -410,6 +411,7 @@ void TextureImpl::ToArgb(std::vector<uint32_t>* out) const {
 
 Result TextureImpl::WriteArgb(const uint32_t* argb, uint32_t w, uint32_t h) {
     if (!argb || locked || w > width || h > height) return Result::Fail;
+    if (owner) owner->TextureChanging(this);
     const int bpp = FormatBytes(format);
     for (uint32_t y = 0; y < h; ++y) {
         uint8_t* row = bits.data() + static_cast<size_t>(y) * pitch;
@@ -549,7 +551,11 @@ void CommonDevice::Forget(Owned* resource) {
 
 void CommonDevice::ForgetTexture(TextureImpl* texture) {
     if (textures_.erase(texture) == 0) return;
-    if (state_.texture == texture) state_.texture = nullptr;
+    if (state_.texture == texture) {
+        state_.texture = nullptr;
+        boundTexture_ = nullptr;
+    }
+    ++stateVersion_;
     DoForgetTexture(texture);
 }
 
@@ -560,6 +566,8 @@ void CommonDevice::ForgetAllTextures() {
     }
     textures_.clear();
     state_.texture = nullptr;
+    boundTexture_ = nullptr;
+    ++stateVersion_;
 }
 
 Format CommonDevice::BackBufferFormat() const {
@@ -580,6 +588,7 @@ Result CommonDevice::Reset(PresentParams* params) {
     *params = p;
     params_ = p;
     simulated_ = Result::Ok;
+    ++stateVersion_; // the depth buffer and the back buffer's format may have changed
     return Result::Ok;
 }
 
@@ -598,6 +607,7 @@ Result CommonDevice::BeginScene() {
 Result CommonDevice::EndScene() {
     if (!inScene_) return Result::Fail;
     inScene_ = false;
+    DoEndScene();
     return Result::Ok;
 }
 
@@ -611,7 +621,10 @@ Result CommonDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t ste
 Result CommonDevice::SetRenderState(RenderState state, uint32_t value) {
     const int i = static_cast<int>(state);
     if (i < 0 || i >= static_cast<int>(RenderState::Count)) return Result::Fail;
-    state_.renderStates[i] = value;
+    if (state_.renderStates[i] != value) {
+        state_.renderStates[i] = value;
+        ++stateVersion_;
+    }
     return Result::Ok;
 }
 
@@ -624,7 +637,10 @@ uint32_t CommonDevice::GetRenderState(RenderState state) {
 Result CommonDevice::SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) {
     const int i = static_cast<int>(state);
     if (stage != 0 || i < 0 || i >= static_cast<int>(TextureStageState::Count)) return Result::Fail;
-    state_.stageStates[i] = value;
+    if (state_.stageStates[i] != value) {
+        state_.stageStates[i] = value;
+        ++stateVersion_;
+    }
     return Result::Ok;
 }
 
@@ -636,11 +652,17 @@ uint32_t CommonDevice::GetTextureStageState(uint32_t stage, TextureStageState st
 
 Result CommonDevice::SetTexture(uint32_t stage, Texture* texture) {
     if (stage != 0) return Result::Fail;
+    // Binding the texture already bound is the common case (every primitive binds its own): it
+    // needs no checking again.
+    if (texture == state_.texture) return Result::Ok;
+    TextureImpl* impl = nullptr;
     if (texture) {
-        auto* impl = dynamic_cast<TextureImpl*>(texture);
+        impl = dynamic_cast<TextureImpl*>(texture);
         if (!impl || impl->owner != this) return Result::Fail;
     }
     state_.texture = texture;
+    boundTexture_ = impl;
+    ++stateVersion_;
     return Result::Ok;
 }
 
@@ -649,7 +671,10 @@ Texture* CommonDevice::GetTexture(uint32_t stage) { return stage == 0 ? state_.t
 Result CommonDevice::SetTransform(TransformType type, const float* m) {
     const int i = static_cast<int>(type);
     if (!m || i < 0 || i >= static_cast<int>(TransformType::Count)) return Result::Fail;
-    std::memcpy(state_.transforms[i], m, sizeof state_.transforms[i]);
+    if (std::memcmp(state_.transforms[i], m, sizeof state_.transforms[i]) != 0) {
+        std::memcpy(state_.transforms[i], m, sizeof state_.transforms[i]);
+        ++stateVersion_;
+    }
     return Result::Ok;
 }
 
@@ -665,6 +690,7 @@ Result CommonDevice::SetLight(uint32_t index, const Light& light) {
     if (light.type != LightType::Point && light.type != LightType::Spot && light.type != LightType::Directional)
         return Result::Fail;
     state_.lights[index] = light;
+    ++stateVersion_;
     return Result::Ok;
 }
 
@@ -676,7 +702,10 @@ Result CommonDevice::GetLight(uint32_t index, Light* light) {
 
 Result CommonDevice::LightEnable(uint32_t index, bool enable) {
     if (index >= static_cast<uint32_t>(kMaxLights)) return Result::Fail;
-    state_.lightEnabled[index] = enable;
+    if (state_.lightEnabled[index] != enable) {
+        state_.lightEnabled[index] = enable;
+        ++stateVersion_;
+    }
     return Result::Ok;
 }
 
@@ -686,6 +715,7 @@ bool CommonDevice::IsLightEnabled(uint32_t index) {
 
 Result CommonDevice::SetMaterial(const Material& material) {
     state_.material = material;
+    ++stateVersion_;
     return Result::Ok;
 }
 
@@ -702,8 +732,10 @@ Result CommonDevice::GetViewport(Viewport* viewport) {
 }
 
 Result CommonDevice::SetVertexFormat(uint32_t fvf) {
+    if (fvf == state_.fvf && fvf != 0) return Result::Ok; // only a valid format is ever stored
     if (LayoutOf(fvf).size == 0) return Result::Fail;
     state_.fvf = fvf;
+    ++stateVersion_;
     return Result::Ok;
 }
 

@@ -333,6 +333,17 @@ public:
 // ---------------------------------------------------------------------------------------------
 // The device
 
+// What a device has handed to its driver since it was made.
+struct DeviceCounters {
+    uint64_t programsBuilt = 0; // shader programs compiled and linked
+    uint64_t drawCalls = 0;     // draw calls issued
+    uint64_t uploads = 0;       // vertex and index uploads
+};
+
+// Draws take effect in order. The OpenGL device keeps the draws of a frame and hands them to the
+// driver together (at EndScene, Present, Clear, a read of the back buffer, or before a texture
+// changes): their vertices in one upload, and each run of neighbouring draws of lists (triangles,
+// lines or points) in the same state, texture and vertex format as one draw call.
 class Device {
 public:
     Device(const Device&) = delete;
@@ -414,6 +425,11 @@ public:
     void FailResets(int count) { failResets_ = count; }
     // The next `count` calls of BeginScene fail (-1: every call).
     void FailBeginScenes(int count) { failBeginScenes_ = count; }
+    // Whether neighbouring draws in the same state merge into one draw call (the default); off,
+    // every draw is a draw call of its own. The pixels are the same either way.
+    void SetDrawMerging(bool merge) { mergeDraws_ = merge; }
+
+    const DeviceCounters& Counters() const { return counters_; }
 
 protected:
     Device() = default;
@@ -424,6 +440,8 @@ protected:
     Result simulated_ = Result::Ok;
     int failResets_ = 0;
     int failBeginScenes_ = 0;
+    bool mergeDraws_ = true;
+    DeviceCounters counters_;
 };
 
 // ---------------------------------------------------------------------------------------------

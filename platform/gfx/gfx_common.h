@@ -197,6 +197,8 @@ public:
     void Forget(Owned* resource);
     void ForgetTexture(TextureImpl* texture);
     void Adopt(Owned* resource);
+    // A texture of this device is about to be written (locked, or filled by a copy).
+    void TextureChanging(TextureImpl* texture) { DoTextureChanging(texture); }
     const Capabilities& Caps() const { return caps_; }
     const PresentParams& CurrentParams() const { return params_; }
     uint32_t Width() const { return params_.backBufferWidth; }
@@ -217,6 +219,10 @@ protected:
     virtual void DoRead(bool front, std::vector<uint32_t>* pixels) = 0;
     // A texture is going away (the backend frees its copy).
     virtual void DoForgetTexture(TextureImpl*) {}
+    // A texture is about to change (a backend that still has to draw with it draws first).
+    virtual void DoTextureChanging(TextureImpl*) {}
+    // The scene has ended.
+    virtual void DoEndScene() {}
     // Fills in a windowed setting's 0 width or height; false when it cannot.
     virtual bool CompleteParams(PresentParams* params) = 0;
 
@@ -224,9 +230,15 @@ protected:
     // while it can still free them).
     void ForgetAllTextures();
 
+    // The bound texture as this device's own kind (state_.texture is the same object).
+    TextureImpl* BoundTexture() const { return boundTexture_; }
+
     Capabilities caps_;
     PresentParams params_;
     StateSnapshot state_;
+    // Grows whenever the state a draw depends on changes: a setter that stores a new value, a
+    // texture that goes away, a reset. Setting a value the state already holds leaves it alone.
+    uint64_t stateVersion_ = 1;
     bool inScene_ = false;
 
 private:
@@ -234,6 +246,7 @@ private:
 
     std::set<Owned*> owned_;
     std::set<TextureImpl*> textures_;
+    TextureImpl* boundTexture_ = nullptr;
     VertexBufferImpl* stream_ = nullptr;
     uint32_t streamStride_ = 0;
     IndexBufferImpl* indices_ = nullptr;

@@ -120,6 +120,7 @@ void RecordingDevice::DoClear(uint32_t flags, uint32_t color, float, uint32_t) {
 }
 
 bool RecordingDevice::DoDraw(const detail::DrawCall& call) {
+    ++counters_.drawCalls;
     if (!pendingRecord_) return true;
     RecordedCall& r = *pendingRecord_;
     const size_t bytes = static_cast<size_t>(call.vertexCount) * call.stride;

@@ -1,6 +1,7 @@
 // The fixed-block pools behind the primitives' allocation: block order, last-in first-out reuse,
 // heap fallback past the blocks and for other sizes, alignment, and null (never an exception) when
-// the heap is exhausted too.
+// the heap is exhausted too; the growing pools of the primitive classes, which take a whole block
+// of blocks when they run out and keep it.
 #include "engine/render/pool.h"
 #include "engine/render/prim_geometry.h"
 #include "engine/render/prim_sprite.h"
@@ -120,6 +121,63 @@ TEST(Pool, AnEmptyPoolWithNoHeapGivesNull) {
     EXPECT_EQ(pool->FreeCount(), 32);
 }
 
+using SmallGrowingPool = CGrowingPool<40, 32>;
+
+TEST(GrowingPool, RunsOutThenGrowsByAWholeBlockOfBlocksKeptForTheRun) {
+    auto pool = std::make_unique<SmallGrowingPool>();
+    std::vector<void*> blocks;
+    const int heapCalls = testsupport::NothrowAllocationCount();
+    for (int i = 0; i < 32; ++i) blocks.push_back(pool->Alloc(40));
+    EXPECT_EQ(testsupport::NothrowAllocationCount(), heapCalls) << "the first blocks need no heap";
+    EXPECT_EQ(pool->GrownCount(), 0);
+
+    // The 33rd takes one heap allocation: a whole block of 32 blocks, of which it is the first.
+    blocks.push_back(pool->Alloc(40));
+    EXPECT_EQ(testsupport::NothrowAllocationCount(), heapCalls + 1);
+    EXPECT_EQ(pool->GrownCount(), 1);
+    EXPECT_TRUE(pool->Owns(blocks.back()));
+    EXPECT_EQ(pool->FreeCount(), 31);
+    for (int i = 0; i < 31; ++i) blocks.push_back(pool->Alloc(40));
+    EXPECT_EQ(testsupport::NothrowAllocationCount(), heapCalls + 1);
+
+    // Given back, all 64 stay with the pool and serve again without the heap.
+    for (void* p : blocks) pool->Free(p, 40);
+    EXPECT_EQ(pool->FreeCount(), 64);
+    blocks.clear();
+    for (int i = 0; i < 64; ++i) {
+        blocks.push_back(pool->Alloc(40));
+        EXPECT_TRUE(pool->Owns(blocks.back())) << i;
+    }
+    EXPECT_EQ(testsupport::NothrowAllocationCount(), heapCalls + 1);
+    // One more grows it again.
+    blocks.push_back(pool->Alloc(40));
+    EXPECT_EQ(pool->GrownCount(), 2);
+    for (void* p : blocks) pool->Free(p, 40);
+    EXPECT_EQ(pool->FreeCount(), 96);
+
+    // Other sizes still come from the heap and go back there.
+    void* other = pool->Alloc(41);
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(pool->Owns(other));
+    pool->Free(other, 41);
+    EXPECT_EQ(pool->FreeCount(), 96);
+}
+
+TEST(GrowingPool, WithNoHeapToGrowOnItGivesNullAndStillServesItsFreeBlocks) {
+    auto pool = std::make_unique<SmallGrowingPool>();
+    std::vector<void*> blocks;
+    for (int i = 0; i < 32; ++i) blocks.push_back(pool->Alloc(40));
+    {
+        HeapExhausted exhausted;
+        EXPECT_EQ(pool->Alloc(40), nullptr);
+        EXPECT_EQ(pool->GrownCount(), 0);
+        pool->Free(blocks.back(), 40);
+        EXPECT_EQ(pool->Alloc(40), blocks.back());
+    }
+    for (void* p : blocks) pool->Free(p, 40);
+    EXPECT_EQ(pool->FreeCount(), 32);
+}
+
 TEST(Pool, PrimitiveClassesAllocateFromTheirOwnPools) {
     EXPECT_EQ(CLine2D::PoolFreeCount(), 32);
     EXPECT_EQ(CSprite2D::PoolFreeCount(), 256);
@@ -149,13 +207,15 @@ TEST(Pool, FactoriesGiveNullAndQueueNothingWhenNoMemoryIsLeft) {
         EXPECT_EQ(new CLine2D, nullptr);
     }
     EXPECT_EQ(scene->GetQueueCount(), 32);
-    // With the heap back the pool's fallback works again, and Reset returns everything.
-    CLine2D* fromHeap = scene->CreateLine2D(0.5f);
-    ASSERT_NE(fromHeap, nullptr);
+    // With the heap back the pool grows by a whole block of 32 blocks, and Reset returns
+    // everything to it.
+    CLine2D* grown = scene->CreateLine2D(0.5f);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(CLine2D::PoolFreeCount(), 31);
     EXPECT_EQ(scene->GetQueueCount(), 33);
     scene->Reset();
     EXPECT_EQ(scene->GetQueueCount(), 0);
-    EXPECT_EQ(CLine2D::PoolFreeCount(), 32);
+    EXPECT_EQ(CLine2D::PoolFreeCount(), 64);
 }
 
 TEST(Pool, APrimitiveTheQueueCannotHoldIsGivenBackAndNotHandedOut) {
@@ -177,6 +237,24 @@ TEST(Pool, APrimitiveTheQueueCannotHoldIsGivenBackAndNotHandedOut) {
     EXPECT_EQ(CLine2D::PoolFreeCount(), freeBefore - 1);
     scene->Reset();
     EXPECT_EQ(CLine2D::PoolFreeCount(), freeBefore);
+}
+
+TEST(GrowingPool, AFrameBeyondThePoolCostsTheHeapOnlyTheFirstTime) {
+    // 300 sprites are more than the sprite pool's 256 blocks: the first frame grows it, and every
+    // later frame of the same size takes no block from the heap.
+    CScene* scene = GetScene();
+    scene->Reset();
+    auto frame = [scene] {
+        for (int i = 0; i < 300; ++i) ASSERT_NE(scene->CreateSprite2D(0.5f), nullptr);
+        scene->Reset();
+    };
+    frame();
+    const int blocks = CSprite2D::PoolFreeCount();
+    EXPECT_GE(blocks, 512);
+    const int heapCalls = testsupport::NothrowAllocationCount();
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(testsupport::NothrowAllocationCount(), heapCalls);
+    EXPECT_EQ(CSprite2D::PoolFreeCount(), blocks);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Pixel tests of the scene and its primitives on the OpenGL device (SDL's offscreen driver): a
-// textured sprite batch, a mirrored sprite, a filled ellipse, a ribbon, and the order of equal
-// depths. Each test queues primitives, renders one frame and reads the back buffer back.
+// textured sprite batch, a mirrored sprite, a filled ellipse, a ribbon, the order of equal depths,
+// and a frame drawn with and without the device merging neighbouring draws. Each test queues
+// primitives, renders one frame and reads the back buffer back.
 #include "engine/render/device.h"
 #include "engine/render/prim_curve.h"
 #include "engine/render/prim_geometry.h"
@@ -27,24 +28,23 @@ constexpr uint32_t kBlue = 0x0000FFu;
 constexpr uint32_t kWhiteRgb = 0xFFFFFFu;
 constexpr uint32_t kBlackRgb = 0x000000u;
 
-// An 8 x 8 texture made on the device: the left four columns opaque red, the right four opaque
-// green.
-class SplitTexture final : public ITexture, public CTextureRecord {
+// An 8 x 8 texture made on the device, each texel 0xAARRGGBB from a function of its column and row.
+class TexelTexture : public ITexture, public CTextureRecord {
 public:
-    explicit SplitTexture(gfx::Device* device) {
+    TexelTexture(gfx::Device* device, uint32_t (*texel)(int x, int y)) {
         if (!gfx::Succeeded(gfx::CreateTexture(device, 8, 8, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &texture)))
             return;
         gfx::LockedRect lr;
         if (!gfx::Succeeded(texture->LockRect(0, &lr, nullptr, 0))) return;
         for (int y = 0; y < 8; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.bits) + y * lr.pitch);
-            for (int x = 0; x < 8; ++x) row[x] = x < 4 ? 0xFF000000u | kRed : 0xFF000000u | kGreen;
+            for (int x = 0; x < 8; ++x) row[x] = texel(x, y);
         }
         texture->UnlockRect(0);
         ReadSurfaceSize();
         created = 1;
     }
-    ~SplitTexture() override {
+    ~TexelTexture() override {
         if (texture) texture->Release();
     }
     int IsValid() override { return created; }
@@ -53,6 +53,13 @@ public:
     int GetHeight() override { return 8; }
     float GetU(int x) override { return SurfaceU(x); }
     float GetV(int y) override { return SurfaceV(y); }
+};
+
+// The left four columns opaque red, the right four opaque green.
+class SplitTexture final : public TexelTexture {
+public:
+    explicit SplitTexture(gfx::Device* device)
+        : TexelTexture(device, [](int x, int) { return x < 4 ? 0xFF000000u | kRed : 0xFF000000u | kGreen; }) {}
 };
 
 class PixelTest : public testsupport::GlPixelTest {
@@ -190,6 +197,129 @@ TEST_F(PixelTest, EqualDepthsDrawInCreationOrderAfterLargerDepths) {
     RenderFrame();
     ExpectPixels({{105, 105, kRed}, {125, 125, kGreen}, {115, 145, kBlue}, {145, 115, kBlue},
                   {138, 138, kWhiteRgb}, {165, 165, kWhiteRgb}, {155, 130, kGreen}});
+}
+
+// One frame exercising what merging may join and what it must keep apart: over a grey
+// background, for every blend mode, overlapping sprite primitives in the same state (which merge)
+// at vertex depths that make the depth test decide, one of them in a second texture, a triangle
+// strip (never merged), lines and points (lists of another vertex format) and a world-space sprite;
+// the texture has transparent, half transparent and opaque texels, so the alpha test matters.
+void QueueMergeScene(CScene* scene, ITexture* texture, ITexture* other) {
+    CPolygon2D* background = scene->CreatePolygon2D(1.0f);
+    const CColor grey(0xFF606060u);
+    const CSize texel(0, 0);
+    const D3DXVECTOR3 corners[4] = {{0, 0, 1.0f}, {640, 0, 1.0f}, {0, 480, 1.0f}, {640, 480, 1.0f}};
+    background->SetType(1);
+    for (const D3DXVECTOR3& c : corners) background->AddVertex(&c, &grey, &texel);
+    const CRect whole(0, 0, 8, 8), half(2, 2, 6, 6);
+    for (int mode = 0; mode < 7; ++mode) {
+        const float x = 20.0f + 88.0f * static_cast<float>(mode), y = 20.0f;
+        const float depth = 0.9f - 0.1f * static_cast<float>(mode);
+        const float zs[3] = {0.5f, 0.3f, 0.7f};
+        const uint32_t colours[3] = {0xFFFFFFFFu, 0xC0FF8040u, 0x8040C0FFu};
+        for (int i = 0; i < 3; ++i) {
+            CSprite2D* sprite = scene->CreateSprite2D(depth);
+            sprite->SetTexture(i == 2 && mode % 2 == 1 ? other : texture);
+            sprite->SetBlend(mode);
+            const float o = 12.0f * static_cast<float>(i);
+            const CFloatRect a(x + o, y + o, x + o + 40, y + o + 40), b(x + o + 20, y + o + 60, x + o + 36, y + o + 76);
+            const CColor c(colours[i]);
+            sprite->AddRect(&a, zs[i], &c, &whole);
+            sprite->AddRect(&b, zs[i], &c, &half);
+        }
+        CPolygon2D* strip = scene->CreatePolygon2D(depth);
+        strip->SetTexture(texture);
+        strip->SetBlend(mode);
+        strip->SetType(1);
+        const CColor stripColour(0xA0FFFF00u);
+        const D3DXVECTOR3 s0(x, y + 100, 0.4f), s1(x + 60, y + 110, 0.4f), s2(x + 10, y + 150, 0.6f),
+            s3(x + 70, y + 160, 0.2f);
+        const CSize t0(0, 0), t1(8, 0), t2(0, 8), t3(8, 8);
+        strip->AddVertex(&s0, &stripColour, &t0);
+        strip->AddVertex(&s1, &stripColour, &t1);
+        strip->AddVertex(&s2, &stripColour, &t2);
+        strip->AddVertex(&s3, &stripColour, &t3);
+        for (int k = 0; k < 2; ++k) {
+            CLine2D* lines = scene->CreateLine2D(depth);
+            lines->SetBlend(mode);
+            const CColor lineColour(k ? 0xFF00FF80u : 0x80FF0000u);
+            const float ly = y + 120 + 6.0f * static_cast<float>(k);
+            const D3DXVECTOR3 l0(x - 5, ly, 0.1f), l1(x + 80, ly + 9, 0.1f), l2(x + 30, y + 90, 0.8f),
+                l3(x + 35, y + 190, 0.8f);
+            lines->AddVertex(&l0, &lineColour);
+            lines->AddVertex(&l1, &lineColour);
+            lines->AddVertex(&l2, &lineColour);
+            lines->AddVertex(&l3, &lineColour);
+        }
+        CPoint2D* points = scene->CreatePoint2D(depth);
+        points->SetBlend(mode);
+        const CColor pointColour(0xC0FFFFFFu);
+        for (int k = 0; k < 10; ++k) {
+            const D3DXVECTOR3 p(x + 4.0f * static_cast<float>(k), y + 200, 0.5f);
+            points->AddPoint(&p, &pointColour);
+        }
+        CSprite3D* world = scene->CreateSprite3D(depth);
+        world->SetTexture(texture);
+        world->SetBlend(mode);
+        const float wx = x / 320.0f - 1.0f;
+        const CFloatRect w(wx, -0.1f, wx + 0.2f, -0.3f);
+        const CColor worldColour(0xE0FFFFFFu);
+        world->AddRect(&w, 0.5f, &worldColour, &whole);
+    }
+}
+
+// Transparent, half transparent and opaque texels of several colours.
+uint32_t PatternTexel(int x, int y) {
+    const uint32_t alpha = (x + y) % 3 == 0 ? 0x00u : ((x + y) % 3 == 1 ? 0x80u : 0xFFu);
+    return (alpha << 24) | (static_cast<uint32_t>(x * 32) << 16) | (static_cast<uint32_t>(y * 32) << 8) | 0x40u;
+}
+uint32_t OtherTexel(int x, int y) { return (x ^ y) & 1 ? 0xFFFFFFFFu : 0x40FF00FFu; }
+
+TEST_F(PixelTest, MergedAndUnmergedDrawsGiveTheSamePixels) {
+    TexelTexture texture(GetDevice()->GetD3DDevice(), PatternTexel);
+    TexelTexture other(GetDevice()->GetD3DDevice(), OtherTexel);
+    ASSERT_EQ(texture.IsValid(), 1);
+    ASSERT_EQ(other.IsValid(), 1);
+    gfx::Device* device = GetDevice()->GetD3DDevice();
+    // The depth states the program draws with (the scene's: test and write, less or equal; the
+    // frame-rate text's: neither) and the alpha test on and off.
+    struct States {
+        const char* name;
+        uint32_t zEnable, zWrite, alphaTest;
+    };
+    const States rows[] = {{"depth test and writes, alpha test", 1, 1, 1},
+                           {"no depth, alpha test", 0, 0, 1},
+                           {"depth test without writes, alpha test", 1, 0, 1},
+                           {"depth test and writes, no alpha test", 1, 1, 0}};
+    for (const States& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<uint32_t> frames[2];
+        uint64_t drawCalls[2] = {};
+        for (int merged = 0; merged < 2; ++merged) {
+            device->SetDrawMerging(merged == 1);
+            device->SetRenderState(gfx::RenderState::ZEnable, row.zEnable);
+            device->SetRenderState(gfx::RenderState::ZWriteEnable, row.zWrite);
+            device->SetRenderState(gfx::RenderState::AlphaTestEnable, row.alphaTest);
+            scene_->Begin();
+            QueueMergeScene(scene_, &texture, &other);
+            const uint64_t before = device->Counters().drawCalls;
+            ASSERT_NO_FATAL_FAILURE(RenderFrame());
+            drawCalls[merged] = device->Counters().drawCalls - before;
+            frames[merged] = pixels_;
+        }
+        device->SetDrawMerging(true);
+        // Merging took place, and the picture is the same to the last bit.
+        EXPECT_LT(drawCalls[1], drawCalls[0]);
+        ASSERT_EQ(frames[0].size(), frames[1].size());
+        size_t differing = 0, coloured = 0;
+        for (size_t i = 0; i < frames[0].size(); ++i) {
+            differing += frames[0][i] != frames[1][i];
+            coloured += (frames[0][i] & 0xFFFFFFu) != 0x606060u;
+        }
+        EXPECT_EQ(differing, 0u);
+        // A picture worth comparing: far more than the background.
+        EXPECT_GT(coloured, 20000u);
+    }
 }
 
 } // namespace

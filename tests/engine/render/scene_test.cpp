@@ -83,6 +83,10 @@ TEST_F(SceneTest, LargerDepthsDrawFirstAndEqualDepthsInCreationOrder) {
 }
 
 TEST_F(SceneTest, RenderClearsBeginsDrawsEndsAndEmptiesTheQueue) {
+    // Pools keep what they grew for the rest of the run, so the counts are taken from here.
+    const int spriteBlocks = CSprite2D::PoolFreeCount();
+    const int lineBlocks = CLine2D::PoolFreeCount();
+    const int ellipseBlocks = CEllipsePm::PoolFreeCount();
     scene_->Begin();
     EXPECT_EQ(scene_->IsFrameOpen(), 1);
     for (int i = 0; i < 300; ++i) ASSERT_NE(TaggedSprite(0.5f, static_cast<float>(i)), nullptr);
@@ -93,8 +97,10 @@ TEST_F(SceneTest, RenderClearsBeginsDrawsEndsAndEmptiesTheQueue) {
     line->AddVertex(&b, &c);
     ASSERT_NE(scene_->CreateEllipsePm(0.1f), nullptr);
     EXPECT_EQ(scene_->GetQueueCount(), 302);
-    // 300 sprites: the pool's 256 blocks and 44 from the heap.
-    EXPECT_EQ(CSprite2D::PoolFreeCount(), 0);
+    // 300 sprites: with the pool's first 256 blocks, 44 of a second block of 256, taken when they
+    // ran out.
+    const int grownSpriteBlocks = spriteBlocks >= 300 ? spriteBlocks : spriteBlocks + 256;
+    EXPECT_EQ(CSprite2D::PoolFreeCount(), grownSpriteBlocks - 300);
 
     scene_->Render();
     const auto& calls = Rec()->Calls();
@@ -109,9 +115,9 @@ TEST_F(SceneTest, RenderClearsBeginsDrawsEndsAndEmptiesTheQueue) {
 
     EXPECT_EQ(scene_->GetQueueCount(), 0);
     EXPECT_EQ(scene_->IsFrameOpen(), 0);
-    EXPECT_EQ(CSprite2D::PoolFreeCount(), 256);
-    EXPECT_EQ(CLine2D::PoolFreeCount(), 32);
-    EXPECT_EQ(CEllipsePm::PoolFreeCount(), 32);
+    EXPECT_EQ(CSprite2D::PoolFreeCount(), grownSpriteBlocks);
+    EXPECT_EQ(CLine2D::PoolFreeCount(), lineBlocks);
+    EXPECT_EQ(CEllipsePm::PoolFreeCount(), ellipseBlocks);
 }
 
 TEST_F(SceneTest, EveryFactoryQueuesItsClassWithItsDefaults) {
@@ -173,15 +179,18 @@ TEST_F(SceneTest, EachFactoryTakesABlockOfItsOwnClassPool) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        ASSERT_EQ(r.freeBlocks(), r.blocks);
+        // The class's blocks, and any whole blocks of blocks it grew by earlier in the run.
+        const int blocks = r.freeBlocks();
+        ASSERT_GE(blocks, r.blocks);
+        ASSERT_EQ(blocks % r.blocks, 0);
         scene_->Begin();
-        // The whole pool, then one more from the heap.
-        for (int i = 0; i <= r.blocks; ++i) ASSERT_NE(r.create(scene_), nullptr) << i;
-        EXPECT_EQ(r.freeBlocks(), 0);
-        EXPECT_EQ(scene_->GetQueueCount(), r.blocks + 1);
+        // The whole pool, then one more, which grows the pool by another whole block of blocks.
+        for (int i = 0; i <= blocks; ++i) ASSERT_NE(r.create(scene_), nullptr) << i;
+        EXPECT_EQ(r.freeBlocks(), r.blocks - 1);
+        EXPECT_EQ(scene_->GetQueueCount(), blocks + 1);
         scene_->Render();
         EXPECT_EQ(scene_->GetQueueCount(), 0);
-        EXPECT_EQ(r.freeBlocks(), r.blocks);
+        EXPECT_EQ(r.freeBlocks(), blocks + r.blocks);
     }
     // The path has a pool of its own as well, though no factory makes one.
     EXPECT_EQ(CSplinePath::PoolFreeCount(), 32);
@@ -193,6 +202,7 @@ TEST_F(SceneTest, EachFactoryTakesABlockOfItsOwnClassPool) {
 }
 
 TEST_F(SceneTest, AFrameThatCannotBeginDrawsNothingAndDropsItsPrimitives) {
+    const int spriteBlocks = CSprite2D::PoolFreeCount();
     scene_->Begin();
     ASSERT_NE(TaggedSprite(0.5f, 1), nullptr);
     ASSERT_NE(TaggedSprite(0.6f, 2), nullptr);
@@ -203,7 +213,7 @@ TEST_F(SceneTest, AFrameThatCannotBeginDrawsNothingAndDropsItsPrimitives) {
     EXPECT_TRUE(Draws().empty());
     EXPECT_EQ(Rec()->Count(CallKind::EndScene), 0);
     EXPECT_EQ(scene_->GetQueueCount(), 0);
-    EXPECT_EQ(CSprite2D::PoolFreeCount(), 256);
+    EXPECT_EQ(CSprite2D::PoolFreeCount(), spriteBlocks);
     EXPECT_EQ(scene_->IsFrameOpen(), 1);
 
     // The next frame draws only its own primitives.
@@ -343,16 +353,18 @@ TEST_F(SceneTest, ProjectAndUnprojectGoThroughTheViewport) {
 }
 
 TEST_F(SceneTest, TermDeletesWhatIsStillQueued) {
+    const int polygonBlocks = CPolygon2D::PoolFreeCount();
+    const int fontBlocks = CFont2D::PoolFreeCount();
     scene_->Begin();
     for (int i = 0; i < 5; ++i) ASSERT_NE(scene_->CreatePolygon2D(0.5f), nullptr);
     ASSERT_NE(scene_->CreateFont2D(0.5f), nullptr);
-    EXPECT_EQ(CPolygon2D::PoolFreeCount(), 27);
+    EXPECT_EQ(CPolygon2D::PoolFreeCount(), polygonBlocks - 5);
     scene_->Term();
     EXPECT_EQ(scene_->GetQueueCount(), 0);
     EXPECT_EQ(scene_->IsInitialized(), 0);
     EXPECT_EQ(scene_->IsFrameOpen(), 0);
-    EXPECT_EQ(CPolygon2D::PoolFreeCount(), 32);
-    EXPECT_EQ(CFont2D::PoolFreeCount(), 32);
+    EXPECT_EQ(CPolygon2D::PoolFreeCount(), polygonBlocks);
+    EXPECT_EQ(CFont2D::PoolFreeCount(), fontBlocks);
     EXPECT_TRUE(Draws().empty());
 }
 

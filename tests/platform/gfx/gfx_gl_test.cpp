@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -356,6 +357,49 @@ TEST_F(GlDeviceTest, AlphaTestKeepsTransparentTexelsOutOfColourAndDepth) {
     t->Release();
 }
 
+TEST_F(GlDeviceTest, AlphaTestComparesEachAlphaWithTheReference) {
+    // Texels of alpha 0, 0x7F, 0x80 and 0xFF, drawn 1:1 without blending against reference 0x80:
+    // a texel shows white where it passes and leaves the black background where it does not. The
+    // same outcome with the colour taken from the texture alone, which the device draws with its
+    // general program.
+    struct Case {
+        const char* name;
+        uint32_t enable, func;
+        bool passes[4];
+    };
+    const Case cases[] = {
+        {"never", 1, kCmpNever, {false, false, false, false}},
+        {"less", 1, kCmpLess, {true, true, false, false}},
+        {"equal", 1, kCmpEqual, {false, false, true, false}},
+        {"less or equal", 1, kCmpLessEqual, {true, true, true, false}},
+        {"greater", 1, kCmpGreater, {false, false, false, true}},
+        {"not equal", 1, kCmpNotEqual, {true, true, false, true}},
+        {"greater or equal", 1, kCmpGreaterEqual, {false, false, true, true}},
+        {"always", 1, kCmpAlways, {true, true, true, true}},
+        {"off", 0, kCmpNever, {true, true, true, true}},
+    };
+    Texture* t = MakeTexture(2, Format::A8R8G8B8, {0x00FFFFFF, 0x7FFFFFFF, 0x80FFFFFF, 0xFFFFFFFF});
+    ASSERT_NE(t, nullptr);
+    for (uint32_t colorOp : {static_cast<uint32_t>(kTopModulate), static_cast<uint32_t>(kTopSelectArg1)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (colorOp == kTopModulate ? ", modulate" : ", texture alone"));
+            GameStates();
+            device_->SetRenderState(RenderState::AlphaBlendEnable, 0);
+            device_->SetRenderState(RenderState::AlphaTestEnable, c.enable);
+            device_->SetRenderState(RenderState::AlphaFunc, c.func);
+            device_->SetRenderState(RenderState::AlphaRef, 0x80);
+            device_->SetTextureStageState(0, TextureStageState::ColorOp, colorOp);
+            device_->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+            device_->SetTexture(0, t);
+            Quad(10, 10, 12, 12, 0.5f, 0xFFFFFFFF, 0, 0, 2, 2, 2);
+            const auto px = Read();
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(At(px, 10 + i % 2, 10 + i / 2), c.passes[i] ? 0xFFFFFFFFu : 0xFF000000u) << "texel " << i;
+        }
+    }
+    t->Release();
+}
+
 TEST_F(GlDeviceTest, MirroredQuadsFlipTheImage) {
     GameStates();
     std::vector<uint32_t> texels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
@@ -468,6 +512,93 @@ TEST_F(GlDeviceTest, WorldVerticesGoThroughWorldViewProjection) {
     EXPECT_EQ(At(px, 480, 235), 0xFF00FF00u);
     EXPECT_EQ(At(px, 320, 235), 0xFF000000u);
     EXPECT_EQ(At(px, 480, 270), 0xFF000000u);
+}
+
+// World-space vertices follow the pretransformed convention: with identity transforms, normalised
+// x -1 is the centre of pixel column 0 and y 1 that of row 0, and corners on those centres settle
+// ties as pretransformed corners do (top and left edges inside, bottom and right outside).
+float NdcX(float px) { return px * 2.0f / 640.0f - 1.0f; }
+float NdcY(float py) { return 1.0f - py * 2.0f / 480.0f; }
+
+TEST_F(GlDeviceTest, WorldQuadOnPixelCentresSamplesEveryTexelExactly) {
+    GameStates();
+    std::vector<uint32_t> texels(16);
+    for (uint32_t i = 0; i < 16; ++i) texels[i] = 0xFF000000u | (i * 16u << 16) | ((255 - i * 16) << 8) | (i * 5);
+    Texture* t = MakeTexture(4, Format::A8R8G8B8, texels);
+    ASSERT_NE(t, nullptr);
+    struct VertexUV3D {
+        float x, y, z;
+        uint32_t color;
+        float u, v;
+    };
+    // Corners on the centres of pixels (100, 50) and (104, 54), texel centres (x + 0.5) / 4.
+    const float l = NdcX(100), r = NdcX(104), top = NdcY(50), bottom = NdcY(54);
+    const float u0 = 0.5f / 4, u1 = 4.5f / 4;
+    const VertexUV3D quad[4] = {{l, top, 0.5f, 0xFFFFFFFF, u0, u0},
+                                {r, top, 0.5f, 0xFFFFFFFF, u1, u0},
+                                {l, bottom, 0.5f, 0xFFFFFFFF, u0, u1},
+                                {r, bottom, 0.5f, 0xFFFFFFFF, u1, u1}};
+    device_->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    device_->SetTexture(0, t);
+    device_->SetVertexFormat(kFvfXyz | kFvfDiffuse | kFvfTex1);
+    ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(VertexUV3D)), Result::Ok);
+    const auto px = Read();
+    for (int y = 48; y < 56; ++y) {
+        for (int x = 98; x < 106; ++x) {
+            const bool inside = x >= 100 && x < 104 && y >= 50 && y < 54;
+            EXPECT_EQ(At(px, x, y), inside ? texels[(y - 50) * 4 + (x - 100)] : 0xFF000000u) << x << "," << y;
+        }
+    }
+    t->Release();
+}
+
+TEST_F(GlDeviceTest, WorldPointsAndLinesLightThePixelsOfTheirPretransformedTwins) {
+    // A point on the centre of pixel (10, 30), a line from the centre of (10, 50) to that of
+    // (20, 50), which lights 10 to 19 (the last pixel is left to the next segment), and one from
+    // (30, 60) down to (30, 70). Both spaces light exactly the same pixels.
+    struct Case {
+        const char* name;
+        bool world;
+    };
+    const Case cases[] = {{"pretransformed", false}, {"world", true}};
+    const uint32_t kWhite = 0xFFFFFFFF;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device_->SetRenderState(RenderState::Lighting, 0);
+        device_->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+        if (c.world) {
+            const Vertex3D point[1] = {{NdcX(10), NdcY(30), 0.5f, kWhite}};
+            const Vertex3D lines[4] = {{NdcX(10), NdcY(50), 0.5f, kWhite}, {NdcX(20), NdcY(50), 0.5f, kWhite},
+                                       {NdcX(30), NdcY(60), 0.5f, kWhite}, {NdcX(30), NdcY(70), 0.5f, kWhite}};
+            device_->SetVertexFormat(kFvf3D);
+            ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::PointList, 1, point, sizeof(Vertex3D)), Result::Ok);
+            ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::LineList, 2, lines, sizeof(Vertex3D)), Result::Ok);
+        } else {
+            const Vertex2D point[1] = {{10, 30, 0.5f, 1, kWhite}};
+            const Vertex2D lines[4] = {{10, 50, 0.5f, 1, kWhite}, {20, 50, 0.5f, 1, kWhite},
+                                       {30, 60, 0.5f, 1, kWhite}, {30, 70, 0.5f, 1, kWhite}};
+            device_->SetVertexFormat(kFvf2D);
+            ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::PointList, 1, point, sizeof(Vertex2D)), Result::Ok);
+            ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::LineList, 2, lines, sizeof(Vertex2D)), Result::Ok);
+        }
+        const auto px = Read();
+        for (int y = 28; y <= 32; ++y) {
+            for (int x = 8; x <= 12; ++x)
+                EXPECT_EQ(At(px, x, y), (x == 10 && y == 30) ? kWhite : 0xFF000000u) << "point " << x << "," << y;
+        }
+        for (int y = 48; y <= 52; ++y) {
+            for (int x = 8; x <= 22; ++x) {
+                const bool lit = y == 50 && x >= 10 && x < 20;
+                EXPECT_EQ(At(px, x, y), lit ? kWhite : 0xFF000000u) << "line " << x << "," << y;
+            }
+        }
+        for (int y = 58; y <= 72; ++y) {
+            for (int x = 28; x <= 32; ++x) {
+                const bool lit = x == 30 && y >= 60 && y < 70;
+                EXPECT_EQ(At(px, x, y), lit ? kWhite : 0xFF000000u) << "vertical line " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(GlDeviceTest, DirectionalLightAndMaterial) {
@@ -588,6 +719,148 @@ TEST_F(GlDeviceTest, DrawTooLargeForTheStreamFails) {
     EXPECT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 199999, v.data(), sizeof(VertexUV2D)),
               Result::Fail);
     EXPECT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v.data(), sizeof(VertexUV2D)), Result::Ok);
+}
+
+TEST_F(GlDeviceTest, OnlyNeighbouringListDrawsInOneStateShareADrawCall) {
+    // Draws of one state and vertex format in a row join one draw call; a change of state, a
+    // strip or a fan keeps its own, and a later return to the first state starts a new call.
+    GameStates();
+    Texture* a = MakeTexture(1, Format::A8R8G8B8, {0xFFFF0000});
+    Texture* b = MakeTexture(1, Format::A8R8G8B8, {0xFF0000FF});
+    enum class Step { ListA, ListB, StripA, FanA, AdditiveA, LinesA };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        uint64_t drawCalls;
+    };
+    const Case cases[] = {
+        {"one list", {Step::ListA}, 1},
+        {"three lists in one state", {Step::ListA, Step::ListA, Step::ListA}, 1},
+        {"another texture between", {Step::ListA, Step::ListB, Step::ListA}, 3},
+        {"another blend between", {Step::ListA, Step::AdditiveA, Step::ListA}, 3},
+        {"strips never join", {Step::StripA, Step::StripA}, 2},
+        {"fans never join", {Step::FanA, Step::FanA}, 2},
+        {"lines join lines, not triangles", {Step::LinesA, Step::LinesA, Step::ListA, Step::ListA}, 2},
+    };
+    const VertexUV2D tri[3] = {{10, 10, 0.5f, 1, 0xFFFFFFFF, 0.5f, 0.5f},
+                               {20, 10, 0.5f, 1, 0xFFFFFFFF, 0.5f, 0.5f},
+                               {10, 20, 0.5f, 1, 0xFFFFFFFF, 0.5f, 0.5f}};
+    const VertexUV2D quad[4] = {tri[0], tri[1], tri[2], {20, 20, 0.5f, 1, 0xFFFFFFFF, 0.5f, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device_->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+        ASSERT_EQ(device_->BeginScene(), Result::Ok);
+        const uint64_t before = device_->Counters().drawCalls;
+        for (Step step : c.steps) {
+            device_->SetVertexFormat(kFvfUV2D);
+            device_->SetTexture(0, step == Step::ListB ? b : a);
+            device_->SetRenderState(RenderState::DestBlend, step == Step::AdditiveA ? kBlendOne : kBlendInvSrcAlpha);
+            switch (step) {
+            case Step::StripA: device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(VertexUV2D)); break;
+            case Step::FanA: device_->DrawPrimitiveUP(PrimitiveType::TriangleFan, 1, tri, sizeof(VertexUV2D)); break;
+            case Step::LinesA: device_->DrawPrimitiveUP(PrimitiveType::LineList, 1, tri, sizeof(VertexUV2D)); break;
+            default: device_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, sizeof(VertexUV2D)); break;
+            }
+        }
+        ASSERT_EQ(device_->EndScene(), Result::Ok);
+        EXPECT_EQ(device_->Counters().drawCalls - before, c.drawCalls);
+    }
+    a->Release();
+    b->Release();
+}
+
+TEST_F(GlDeviceTest, ATextureChangedOrReleasedAfterADrawStillDrawsAsItWas) {
+    // The device keeps draws until the frame's work goes to GL; a texture written or released in
+    // between must not change what the earlier draws show.
+    GameStates();
+    Texture* t = MakeTexture(1, Format::A8R8G8B8, {0xFFFF0000});
+    Texture* gone = MakeTexture(1, Format::A8R8G8B8, {0xFF00FF00});
+    device_->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    device_->BeginScene();
+    device_->SetTexture(0, t);
+    Quad(0, 0, 4, 4, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1, 1);
+    LockedRect lr;
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), Result::Ok);
+    EncodeTexel(Format::A8R8G8B8, 0xFF0000FF, lr.bits);
+    ASSERT_EQ(t->UnlockRect(0), Result::Ok);
+    Quad(4, 0, 8, 4, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1, 1);
+    device_->SetTexture(0, gone);
+    Quad(8, 0, 12, 4, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1, 1);
+    gone->Release();
+    device_->EndScene();
+    const auto px = Read();
+    EXPECT_EQ(At(px, 2, 2), 0xFFFF0000u) << "drawn before the texture changed";
+    EXPECT_EQ(At(px, 6, 2), 0xFF0000FFu) << "drawn after";
+    EXPECT_EQ(At(px, 10, 2), 0xFF00FF00u) << "drawn before the texture went away";
+    EXPECT_EQ(device_->GetTexture(0), nullptr);
+    t->Release();
+}
+
+TEST_F(GlDeviceTest, AFrameLargerThanTheStreamIsDrawnWhole) {
+    // 40 strips of 8000 vertices (224 000 bytes each) are more than one streaming buffer holds:
+    // the kept draws go to GL when the next would not fit, and every strip is drawn.
+    GameStates();
+    device_->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    device_->BeginScene();
+    device_->SetVertexFormat(kFvfUV2D);
+    std::vector<VertexUV2D> strip(8000);
+    for (int s = 0; s < 40; ++s) {
+        const float x = 10.0f * static_cast<float>(s);
+        const uint32_t colour = 0xFF000000u | static_cast<uint32_t>(s + 1);
+        for (size_t i = 0; i < strip.size(); ++i)
+            strip[i] = {x + (i % 2 ? 8.0f : 0.0f), 10.0f + static_cast<float>(i / 2) * 0.01f, 0.5f, 1, colour, 0, 0};
+        ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 7998, strip.data(), sizeof(VertexUV2D)),
+                  Result::Ok);
+    }
+    device_->EndScene();
+    const auto px = Read();
+    for (int s = 0; s < 40; ++s) EXPECT_EQ(At(px, 10 * s + 4, 20), 0xFF000000u | static_cast<uint32_t>(s + 1)) << s;
+}
+
+TEST_F(GlDeviceTest, NoStateBuildsAProgramAfterTheDeviceStarts) {
+    // Every program is built with the device: drawing with every colour operation, untextured
+    // and textured, pretransformed and in world space, lit, fogged, with the alpha test on, off
+    // and comparing otherwise, builds none.
+    const uint64_t built = device_->Counters().programsBuilt;
+    EXPECT_GT(built, 0u);
+    Texture* t = MakeTexture(1, Format::A8R8G8B8, {0xFF808080});
+    const uint32_t colorOps[] = {kTopModulate, kTopSelectArg1, kTopSelectArg2, kTopAdd, kTopSubtract, kTopDisable};
+    const uint64_t drawsBefore = device_->Counters().drawCalls;
+    device_->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    device_->BeginScene();
+    for (int lit = 0; lit < 2; ++lit) {
+        for (uint32_t fog : {static_cast<uint32_t>(kFogNone), static_cast<uint32_t>(kFogExp),
+                             static_cast<uint32_t>(kFogLinear)}) {
+            for (uint32_t alphaFunc : {static_cast<uint32_t>(kCmpGreater), static_cast<uint32_t>(kCmpLessEqual)}) {
+                for (uint32_t op : colorOps) {
+                    for (int mode = 0; mode < 2; ++mode) {
+                        for (int textured = 0; textured < 2; ++textured) {
+                            GameStates();
+                            device_->SetRenderState(RenderState::Lighting, static_cast<uint32_t>(lit));
+                            device_->SetRenderState(RenderState::FogEnable, fog != kFogNone ? 1 : 0);
+                            device_->SetRenderState(RenderState::FogTableMode, fog);
+                            device_->SetRenderState(RenderState::AlphaFunc, alphaFunc);
+                            device_->SetRenderState(RenderState::AlphaTestEnable, static_cast<uint32_t>(mode));
+                            device_->SetRenderState(RenderState::DestBlend, mode ? kBlendOne : kBlendInvSrcAlpha);
+                            device_->SetTextureStageState(0, TextureStageState::ColorOp, op);
+                            device_->SetTexture(0, textured ? t : nullptr);
+                            Quad(0, 0, 4, 4, 0.5f, 0xFFFFFFFF, 0, 0, 1, 1, 1);
+                            const Vertex3D tri[3] = {{0, 0, 0.5f, 0xFFFFFFFF},
+                                                     {0.1f, 0, 0.5f, 0xFFFFFFFF},
+                                                     {0, 0.1f, 0.5f, 0xFFFFFFFF}};
+                            device_->SetVertexFormat(kFvf3D);
+                            device_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, sizeof(Vertex3D));
+                        }
+                    }
+                }
+            }
+        }
+    }
+    device_->EndScene();
+    device_->Present();
+    EXPECT_GT(device_->Counters().drawCalls, drawsBefore);
+    EXPECT_EQ(device_->Counters().programsBuilt, built);
+    t->Release();
 }
 
 TEST_F(GlDeviceTest, IndexedDrawFromBuffers) {
