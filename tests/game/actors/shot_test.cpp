@@ -178,7 +178,9 @@ TEST_F(ShotTest, WaysAndLife) {
         EXPECT_EQ(calls, c.calls) << c.name;
         EXPECT_EQ(volley.GetTick(), calls) << c.name;
         ASSERT_EQ(volley.ways.size(), c.spawned) << c.name;
-        if (c.spawned) EXPECT_NEAR(volley.ways[0].degrees, c.firstDegree, 1e-3) << c.name;
+        if (c.spawned) {
+            EXPECT_NEAR(volley.ways[0].degrees, c.firstDegree, 1e-3) << c.name;
+        }
     }
 }
 

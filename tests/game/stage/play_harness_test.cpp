@@ -57,7 +57,9 @@ TEST(PlayHarness, StartsThePartsInTheGamesOrderAndStopsThem) {
     std::vector<const ITask*> atTen;
     for (const CTaskEntry& e : GetTaskManager()->GetEntries()) {
         if (!e.dead && e.priority == 10) atTen.push_back(e.task);
-        if (!e.dead && e.task == GetStageCamera()) EXPECT_EQ(e.priority, 80);
+        if (!e.dead && e.task == GetStageCamera()) {
+            EXPECT_EQ(e.priority, 80);
+        }
     }
     EXPECT_EQ(atTen, expected);
 
