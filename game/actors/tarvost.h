@@ -11,6 +11,7 @@
 // Created by the player manager as type 1; registers its task at priority 50 and opens its status
 // panel and input history; the manager deletes it when the play stops.
 #include "engine/core/vecmath.h"
+#include "game/actors/character_motion.h"
 #include "game/actors/emitter.h"
 #include "game/actors/move.h"
 #include "game/actors/player.h"
@@ -55,7 +56,8 @@ public:
     int IsSlash(int) override { return 0; }
 };
 
-class CTarvost : public IPlayer, public ITask {
+// The row, tick, position and velocity, Move and Decelerate are those of the character motion.
+class CTarvost : public IPlayer, public ITask, public CCharacterMotion {
 public:
     static constexpr int kRows = 70;
     static constexpr int kTextureSlots = 100;
@@ -106,10 +108,7 @@ public:
     // Replaces the control state: kStateManual the pad, any other kind none.
     void SetState(int kind);
 
-    // Velocity 5 × factor px per frame in the direction (the same speed diagonally), then moves.
-    void Move(int direction, float factor);
-    // Brings each velocity component factor / 4 nearer to 0, then moves.
-    void Decelerate(float factor);
+    // Velocity (0, 0); the position stays.
     void StopMoving() { velocity_ = D3DXVECTOR2(0.0f, 0.0f); }
 
     void ToNeutral() { SetRow(0); }
@@ -141,10 +140,6 @@ public:
     const CPlayerInput& GetInput() const { return input_; }
     const CPlayerStatus& GetStatus() const { return status_; }
     ITarvostState* GetState() const { return state_; }
-    int GetRow() const { return row_; }
-    int GetTick() const { return tick_; }
-    const D3DXVECTOR2& GetPosition() const { return position_; }
-    const D3DXVECTOR2& GetVelocity() const { return velocity_; }
     const D3DXVECTOR2& GetBoardPosition() const { return boardPosition_; }
     int GetFrame() const { return frame_; }
     int GetAttackLock() const { return attackLock_; }
@@ -160,19 +155,13 @@ public:
     const CParticle& GetBombBurst() const { return bombBurst_; }
 
 private:
-    void SetRow(int row) {
-        row_ = row;
-        tick_ = 0;
-    }
-    // tick + 1; at the row's ticks the next row begins.
-    void Advance(int ticks);
     // Bomb (n), else slash (n): 1 when one of them was taken.
     int TakeBombOrSlash(int n);
     // What the standing rows and the slash's free rows answer: bomb (1), slash (1), then a turn
     // into forward or backward flight; 1 when one was taken.
     int TakeGroundAction(int direction);
-    // The flight rows from `base`: loop base .. base + 3, lean in base + 4 and + 5, lean out
-    // base + 6 and + 7; `held` tells whether the direction still points that way.
+    // The flight rows from `base` (the walking rows of the character motion); `held` tells whether
+    // the direction still points that way.
     void UpdateFlight(int base, int (*held)(int));
     // One cell of a texture with its anchor on `at`, under depth and z `depth`.
     void DrawCell(ITexture* texture, const CSize& cell, const CSize& size, const CSize& anchor,
@@ -186,10 +175,6 @@ private:
     CPlayerInput input_;
     CPlayerStatus status_;
     ITarvostState* state_ = nullptr;
-    int row_ = 0;
-    int tick_ = 0;
-    D3DXVECTOR2 position_;
-    D3DXVECTOR2 velocity_;
     int frame_ = 0;
     int attackLock_ = 0;
     int invulnerability_ = 0;
