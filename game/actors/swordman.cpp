@@ -72,7 +72,8 @@ int CSwordmanManual::IsShoot() { return owner_->GetInput().IsButton0(); }
 int CSwordmanManual::IsSlash() { return owner_->GetInput().IsPressed2(1); }
 int CSwordmanManual::IsHardSlash() { return owner_->GetInput().IsPressed3(1); }
 
-CSwordman::CSwordman(int playerIndex) : playerIndex_(playerIndex) {
+CSwordman::CSwordman(int playerIndex)
+    : CCharacterBody(kMaxLife, kMaxPower, kMaxBombs), playerIndex_(playerIndex) {
     const auto& names = TextureNames();
     input_.Open(playerIndex_);
     status_.Open(playerIndex_, 0);
@@ -104,16 +105,9 @@ void CSwordman::SetState(int kind) {
 
 void CSwordman::Update() {
     input_.Update();
-    status_.SetMaxLife(maxLife_);
-    status_.SetLife(life_);
-    status_.SetMaxPower(maxPower_);
-    status_.SetPower(power_);
-    status_.SetMaxBombs(maxBombs_);
-    status_.SetBombs(bombs_);
-    status_.SetScore(score_);
+    ShowOn(status_);
     shotCooldown_ = std::max(0, shotCooldown_ - 1);
-    attackLock_ = std::max(0, attackLock_ - 1);
-    invulnerability_ = std::max(0, invulnerability_ - 1);
+    CountDownHitTimers();
     state_->Update();
     (this->*GetMotion(row_).update)();
     GetStageProxy()->ClampToView(&position_, &position_);

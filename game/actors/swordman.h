@@ -15,7 +15,7 @@
 // the player manager as type 0; registers its task at priority 50 and opens its status panel and
 // input history; the manager deletes it when the play stops.
 #include "engine/core/vecmath.h"
-#include "game/actors/character_motion.h"
+#include "game/actors/character_body.h"
 #include "game/actors/player.h"
 #include "game/actors/player_input.h"
 #include "game/actors/player_status.h"
@@ -50,8 +50,9 @@ private:
     CSwordman* owner_;
 };
 
-// The row, tick, position and velocity, Move and Decelerate are those of the character motion.
-class CSwordman : public IPlayer, public ITask, public CCharacterMotion {
+// Motion (row, tick, position, velocity, Move, Decelerate), attack lock, invulnerability and the
+// panel's values are those of the character body.
+class CSwordman : public IPlayer, public ITask, public CCharacterBody {
 public:
     static constexpr int kRows = 52;
     static constexpr int kTextureSlots = 64;
@@ -131,11 +132,6 @@ public:
     const CPlayerStatus& GetStatus() const { return status_; }
     ISwordmanState* GetState() const { return state_; }
     int GetShotCooldown() const { return shotCooldown_; }
-    int GetAttackLock() const { return attackLock_; }
-    int GetInvulnerability() const { return invulnerability_; }
-    int GetLife() const { return life_; }
-    int GetPower() const { return power_; }
-    int GetBombs() const { return bombs_; }
     ITexture* GetTexture(int slot) const { return textures_[slot]; }
 
 private:
@@ -143,12 +139,11 @@ private:
     void FireGunIfHeld();
     // Hard slash, else slash: 1 when one of them was taken.
     int TakeSlash();
-    // The walking rows from `base` (those of the character motion); `held` tells whether the
+    // The walking rows from `base` (those of the character body); `held` tells whether the
     // direction still points that way.
     void UpdateWalk(int base, int (*held)(int));
     // The row's cell with its anchor on the position, moved `shift` whole pixels to the right.
     void DrawCell(int shift) const;
-    int IsBlinkedOut() const { return invulnerability_ > 0 && invulnerability_ % 2 == 1; }
     // The particle burst and the six waves of the hard slash, 50 px ahead.
     void ReleaseWaves();
 
@@ -157,14 +152,5 @@ private:
     CPlayerStatus status_;
     ISwordmanState* state_ = nullptr;
     int shotCooldown_ = 0;
-    int attackLock_ = 0;
-    int invulnerability_ = 0;
-    int maxLife_ = kMaxLife;
-    int life_ = kMaxLife;
-    int maxPower_ = kMaxPower;
-    int power_ = kMaxPower;
-    int maxBombs_ = kMaxBombs;
-    int bombs_ = kMaxBombs;
-    int score_ = 0;
     ITexture* textures_[kTextureSlots] = {};
 };

@@ -1,6 +1,5 @@
 #include "game/actors/tarvost.h"
 
-#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdio>
@@ -65,7 +64,8 @@ int CTarvostManual::GetDirection() { return owner_->GetInput().GetDirection(); }
 int CTarvostManual::IsBomb(int n) { return owner_->GetInput().IsPressed1(n); }
 int CTarvostManual::IsSlash(int n) { return owner_->GetInput().IsPressed0(n); }
 
-CTarvost::CTarvost(int playerIndex) : playerIndex_(playerIndex) {
+CTarvost::CTarvost(int playerIndex)
+    : CCharacterBody(kMaxLife, kMaxPower, kMaxBombs), playerIndex_(playerIndex) {
     const auto& names = TextureNames();
     input_.Open(playerIndex_);
     status_.Open(playerIndex_, 1);
@@ -145,16 +145,9 @@ void CTarvost::SetState(int kind) {
 
 void CTarvost::Update() {
     input_.Update();
-    status_.SetMaxLife(maxLife_);
-    status_.SetLife(life_);
-    status_.SetMaxPower(maxPower_);
-    status_.SetPower(power_);
-    status_.SetMaxBombs(maxBombs_);
-    status_.SetBombs(bombs_);
-    status_.SetScore(score_);
+    ShowOn(status_);
     ++frame_;
-    attackLock_ = std::max(0, attackLock_ - 1);
-    invulnerability_ = std::max(0, invulnerability_ - 1);
+    CountDownHitTimers();
     state_->Update();
     (this->*GetMotion(row_).update)();
     if (mover_.IsMoving()) {

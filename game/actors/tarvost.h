@@ -11,7 +11,7 @@
 // Created by the player manager as type 1; registers its task at priority 50 and opens its status
 // panel and input history; the manager deletes it when the play stops.
 #include "engine/core/vecmath.h"
-#include "game/actors/character_motion.h"
+#include "game/actors/character_body.h"
 #include "game/actors/emitter.h"
 #include "game/actors/move.h"
 #include "game/actors/player.h"
@@ -56,8 +56,9 @@ public:
     int IsSlash(int) override { return 0; }
 };
 
-// The row, tick, position and velocity, Move and Decelerate are those of the character motion.
-class CTarvost : public IPlayer, public ITask, public CCharacterMotion {
+// Motion (row, tick, position, velocity, Move, Decelerate), attack lock, invulnerability and the
+// panel's values are those of the character body.
+class CTarvost : public IPlayer, public ITask, public CCharacterBody {
 public:
     static constexpr int kRows = 70;
     static constexpr int kTextureSlots = 100;
@@ -142,11 +143,6 @@ public:
     ITarvostState* GetState() const { return state_; }
     const D3DXVECTOR2& GetBoardPosition() const { return boardPosition_; }
     int GetFrame() const { return frame_; }
-    int GetAttackLock() const { return attackLock_; }
-    int GetInvulnerability() const { return invulnerability_; }
-    int GetLife() const { return life_; }
-    int GetPower() const { return power_; }
-    int GetBombs() const { return bombs_; }
     int IsAppeared() const { return appeared_; }
     float GetEntryProgress() const { return entryProgress_; }
     int IsOutOfPlay() const { return outOfPlay_; }
@@ -160,7 +156,7 @@ private:
     // What the standing rows and the slash's free rows answer: bomb (1), slash (1), then a turn
     // into forward or backward flight; 1 when one was taken.
     int TakeGroundAction(int direction);
-    // The flight rows from `base` (the walking rows of the character motion); `held` tells whether
+    // The flight rows from `base` (the walking rows of the character body); `held` tells whether
     // the direction still points that way.
     void UpdateFlight(int base, int (*held)(int));
     // One cell of a texture with its anchor on `at`, under depth and z `depth`.
@@ -168,7 +164,6 @@ private:
                   const D3DXVECTOR2& at, float depth) const;
     void DrawSpriteAt(const D3DXVECTOR2& at) const;
     void DrawBoardAt(const D3DXVECTOR2& at) const;
-    int IsBlinkedOut() const { return invulnerability_ > 0 && invulnerability_ % 2 == 1; }
     void SetUpEmitters();
 
     int playerIndex_;
@@ -176,15 +171,6 @@ private:
     CPlayerStatus status_;
     ITarvostState* state_ = nullptr;
     int frame_ = 0;
-    int attackLock_ = 0;
-    int invulnerability_ = 0;
-    int maxLife_ = kMaxLife;
-    int life_ = kMaxLife;
-    int maxPower_ = kMaxPower;
-    int power_ = kMaxPower;
-    int maxBombs_ = kMaxBombs;
-    int bombs_ = kMaxBombs;
-    int score_ = 0;
     int bonus_ = 0;
     int scoreLock_ = 0;
     int appeared_ = 1;

@@ -1,9 +1,10 @@
-#include "game/actors/character_motion.h"
+#include "game/actors/character_body.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "game/actors/player.h"
+#include "game/actors/player_status.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ constexpr float kSpeed = 5.0f; // px per frame at factor 1
 
 } // namespace
 
-void CCharacterMotion::Move(int direction, float factor) {
+void CCharacterBody::Move(int direction, float factor) {
     static const float kSqrt2 = std::sqrt(2.0f);
     const float s = kSpeed * factor;
     const float d = s / kSqrt2;
@@ -29,14 +30,14 @@ void CCharacterMotion::Move(int direction, float factor) {
     position_ += velocity_;
 }
 
-void CCharacterMotion::Decelerate(float factor) {
+void CCharacterBody::Decelerate(float factor) {
     const float d = factor / 4.0f;
     auto toward0 = [d](float v) { return v > 0.0f ? std::max(0.0f, v - d) : v < 0.0f ? std::min(0.0f, v + d) : v; };
     velocity_ = D3DXVECTOR2(toward0(velocity_.x), toward0(velocity_.y));
     position_ += velocity_;
 }
 
-int CCharacterMotion::StepWalk(int base, bool held, int ticks) {
+int CCharacterBody::StepWalk(int base, bool held, int ticks) {
     ++tick_;
     const bool done = tick_ >= ticks;
     const int loopLast = base + 3, leanIn = base + 4, leanIn2 = base + 5, leanOut = base + 6, leanOut2 = base + 7;
@@ -57,4 +58,19 @@ int CCharacterMotion::StepWalk(int base, bool held, int ticks) {
         else if (done) return 1;
     }
     return 0;
+}
+
+void CCharacterBody::CountDownHitTimers() {
+    attackLock_ = std::max(0, attackLock_ - 1);
+    invulnerability_ = std::max(0, invulnerability_ - 1);
+}
+
+void CCharacterBody::ShowOn(CPlayerStatus& status) const {
+    status.SetMaxLife(maxLife_);
+    status.SetLife(life_);
+    status.SetMaxPower(maxPower_);
+    status.SetPower(power_);
+    status.SetMaxBombs(maxBombs_);
+    status.SetBombs(bombs_);
+    status.SetScore(score_);
 }

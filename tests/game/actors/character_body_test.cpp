@@ -1,7 +1,7 @@
-// The motion both player characters share, on its own: every step of the walking rows, the
-// slow-down that stops each component at 0 from either side, and a move in a code that is not
-// one of the eight directions.
-#include "game/actors/character_motion.h"
+// The motion both player characters share, on a body of its own: every step of the walking
+// rows, the slow-down that stops each component at 0 from either side, and a move in a code that
+// is not one of the eight directions.
+#include "game/actors/character_body.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 namespace {
 
 // The shared part without a character around it.
-class Body : public CCharacterMotion {
+class Body : public CCharacterBody {
 public:
-    Body(int row, int tick, const D3DXVECTOR2& position, const D3DXVECTOR2& velocity) {
+    Body(int row, int tick, const D3DXVECTOR2& position, const D3DXVECTOR2& velocity) : CCharacterBody(1000, 1000, 3) {
         row_ = row;
         tick_ = tick;
         position_ = position;
@@ -21,7 +21,7 @@ public:
     int Walk(int base, bool held, int ticks) { return StepWalk(base, held, ticks); }
 };
 
-TEST(CharacterMotionTest, WalkingRowsStepByHeldDirectionAndSpentTicks) {
+TEST(CharacterBodyTest, WalkingRowsStepByHeldDirectionAndSpentTicks) {
     // Rows from base 10 with 4 ticks a row: loop 10-13, lean in 14-15, lean out 16-17. "done"
     // starts the update at tick 3, so that the tick reaches the row's ticks; otherwise at tick 1.
     constexpr int kBase = 10;
@@ -61,7 +61,7 @@ TEST(CharacterMotionTest, WalkingRowsStepByHeldDirectionAndSpentTicks) {
     }
 }
 
-TEST(CharacterMotionTest, DecelerateStopsEachComponentAtZeroFromEitherSide) {
+TEST(CharacterBodyTest, DecelerateStopsEachComponentAtZeroFromEitherSide) {
     struct Case {
         const char* name;
         D3DXVECTOR2 velocity;
@@ -85,7 +85,7 @@ TEST(CharacterMotionTest, DecelerateStopsEachComponentAtZeroFromEitherSide) {
     }
 }
 
-TEST(CharacterMotionTest, ACodeOutsideTheEightDirectionsStopsTheMove) {
+TEST(CharacterBodyTest, ACodeOutsideTheEightDirectionsStopsTheMove) {
     for (const int code : {static_cast<int>(DirNone), 9, -1}) {
         SCOPED_TRACE(code);
         Body body(0, 0, D3DXVECTOR2(100.0f, 50.0f), D3DXVECTOR2(3.0f, -3.0f));
