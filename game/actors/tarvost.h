@@ -159,9 +159,8 @@ private:
     // The flight rows from `base` (the walking rows of the character body); `held` tells whether
     // the direction still points that way.
     void UpdateFlight(int base, int (*held)(int));
-    // One cell of a texture with its anchor on `at`, under depth and z `depth`.
-    void DrawCell(ITexture* texture, const CSize& cell, const CSize& size, const CSize& anchor,
-                  const D3DXVECTOR2& at, float depth) const;
+    // One cell of the hero's textures with its anchor on `at`, under depth and z `depth`.
+    void DrawCell(const SpriteCell& cell, const D3DXVECTOR2& at, float depth) const;
     void DrawSpriteAt(const D3DXVECTOR2& at) const;
     void DrawBoardAt(const D3DXVECTOR2& at) const;
     void SetUpEmitters();
