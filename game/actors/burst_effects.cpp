@@ -7,7 +7,6 @@
 #include "engine/core/rand.h"
 #include "engine/render/device.h"
 #include "engine/render/prim_geometry.h"
-#include "engine/render/prim_sprite.h"
 #include "engine/render/scene.h"
 #include "game/actors/sprite_batch.h"
 
@@ -56,23 +55,6 @@ void PlaceStreaks(std::pmr::vector<BurstParticle>& pieces, const D3DXVECTOR2& ce
     }
 }
 
-// One quad in a primitive of its own, turned by angle about the piece at (x, y); nothing when the
-// scene has no primitive left.
-void DrawTurnedQuad(float depth, const CRect& drawn, const CColor& color, const CRect& source, ITexture* texture,
-                    float x, float y, float angle) {
-    CSprite2D* sprite = GetScene()->CreateSprite2D(depth);
-    if (!sprite) return;
-    const CRect screen = StageRectToScreen(drawn);
-    sprite->AddRectInt(&screen, depth, &color, &source);
-    sprite->SetTexture(texture);
-    sprite->SetBlend(kBlendAdd);
-    const D3DXVECTOR3 pivot = StageToScreen(x, y, depth);
-    D3DXMATRIX turn;
-    D3DXMatrixRotationZ(&turn, angle);
-    sprite->SetMatrix(&turn);
-    sprite->SetPivot(&pivot);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -99,7 +81,9 @@ void CParticle00::Draw() {
     for (const BurstParticle& p : pieces_) {
         CRect drawn(0, 0, 128, TruncateToInt(64.0f * s));
         drawn.Offset(TruncateToInt(p.x - 44.0f), TruncateToInt(p.y - 32.0f * s));
-        DrawTurnedQuad(kStreakDepth, drawn, color, source, g_particle00Textures.Get(0), p.x, p.y, p.angle);
+        // A primitive of its own per streak, turned by the streak's heading about the streak.
+        DrawTurnedQuad(kStreakDepth, StageRectToScreen(drawn), color, source, g_particle00Textures.Get(0), kBlendAdd,
+                       p.x, p.y, p.angle);
     }
 }
 
@@ -157,7 +141,8 @@ void CParticle01::Draw() {
     for (const BurstParticle& p : pieces_) {
         CRect drawn(0, 0, width, height);
         drawn.Offset(TruncateToInt(p.x - static_cast<float>(width / 2)), TruncateToInt(p.y - static_cast<float>(height / 2)));
-        DrawTurnedQuad(kStretchDepth, drawn, color, source, g_particle01Textures.Get(0), p.x, p.y, p.angle);
+        DrawTurnedQuad(kStretchDepth, StageRectToScreen(drawn), color, source, g_particle01Textures.Get(0), kBlendAdd,
+                       p.x, p.y, p.angle);
     }
 }
 

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render/prim_sprite.h"
-#include "engine/render/scene.h"
 #include "game/actors/sprite_batch.h"
 #include "game/stage/stage.h"
 
@@ -65,27 +63,10 @@ void FillAttack(HitInfo& info, const D3DXVECTOR2& centre, float radius, int dama
 
 } // namespace
 
-CRect PlayerShotRect(const SpriteCell& cell, const D3DXVECTOR2& at) {
-    CRect dest(0, 0, cell.size.x, cell.size.y);
-    dest.Offset(static_cast<int>(at.x - static_cast<float>(cell.anchor.x)),
-                static_cast<int>(at.y - static_cast<float>(cell.anchor.y)));
-    return StageRectToScreen(dest);
-}
-
 void DrawTurnedPlayerShot(const SpriteCell& cell, ITexture* texture, const D3DXVECTOR2& at,
                           const D3DXVECTOR2& velocity, int blend) {
-    CSprite2D* sprite = GetScene()->CreateSprite2D(kDepth);
-    if (!sprite) return;
-    const CRect dest = PlayerShotRect(cell, at);
-    const CRect src = cell.Source();
-    sprite->AddRectInt(&dest, kDepth, &kWhite, &src);
-    sprite->SetTexture(texture);
-    if (blend >= 0) sprite->SetBlend(blend);
-    const D3DXVECTOR3 pivot = StageToScreen(at.x, at.y, kDepth);
-    D3DXMATRIX turn;
-    D3DXMatrixRotationZ(&turn, std::atan2(velocity.y, velocity.x));
-    sprite->SetMatrix(&turn);
-    sprite->SetPivot(&pivot);
+    DrawTurnedQuad(kDepth, CellScreenRect(cell, at), kWhite, cell.Source(), texture, blend, at.x, at.y,
+                   std::atan2(velocity.y, velocity.x));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -121,7 +102,7 @@ void CPlayerShot00::Draw() {
     if (frame_ == kSpentFrame) return;
     const SpriteCell& cell = GunCell(frame_);
     // A batch the scene could not give is asked for again by the next quad.
-    GunImages().Add(cell.texture, PlayerShotRect(cell, position_), kWhite, cell.Source());
+    GunImages().Add(cell.texture, CellScreenRect(cell, position_), kWhite, cell.Source());
 }
 
 void CPlayerShot00::LoadTextures() { GunImages().Load(kGunImages); }

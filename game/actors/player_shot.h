@@ -180,9 +180,8 @@ private:
     float radius_;
 };
 
-// Shared by the shots' draws: the screen rectangle of a cell with its anchor on a stage point, and
-// one quad in a primitive of its own at depth 0.55, turned about that point to the flight direction
-// (blend < 0 keeps the primitive's default). Nothing is drawn when the scene has no primitive left.
-CRect PlayerShotRect(const SpriteCell& cell, const D3DXVECTOR2& at);
+// Shared by the turned shots' draws: the cell with its anchor on a stage point, one quad in a
+// primitive of its own at depth 0.55, turned about that point to the flight direction (blend < 0
+// keeps the primitive's default). Nothing is drawn when the scene has no primitive left.
 void DrawTurnedPlayerShot(const SpriteCell& cell, ITexture* texture, const D3DXVECTOR2& at,
                           const D3DXVECTOR2& velocity, int blend);

@@ -24,9 +24,6 @@ constexpr float kTwoImageRingDepth = 0.3f;
 constexpr float kKnockRingDepth = 0.44f;
 constexpr float kLaserDepth = 0.45f;
 constexpr float kRadiansPerDegree = std::numbers::pi_v<float> / 180.0f;
-// The ring images: 128 x 128 with the ring centred on (64, 64).
-constexpr int kRingImage = 128;
-constexpr int kRingAnchor = 64;
 // The laser image's last column and its rows.
 constexpr int kLaserLastColumn = 255;
 constexpr int kLaserRows = 32;
@@ -41,15 +38,13 @@ CTextureTable<2> g_ring02Textures;
 CTextureTable<1> g_laserTextures;
 CBatchedTextures<1> g_ring03Images(kKnockRingDepth, kBlendAdd);
 
-const CRect kRingSource(0, 0, kRingImage, kRingImage);
+// The ring images: 128 x 128 with the ring centred on (64, 64).
+const SpriteCell kRingCell{0, CSize(0, 0), CSize(128, 128), CSize(64, 64)};
+const CRect kRingSource = kRingCell.Source();
 
-// A ring quad of the given size centred on centre, the image's anchor scaled to it in integers.
+// A ring quad of the given size centred on centre, in screen pixels.
 CRect RingQuad(const D3DXVECTOR2& centre, int width, int height) {
-    CRect drawn(0, 0, width, height);
-    const int dx = -kRingAnchor * width / kRingImage;
-    const int dy = -kRingAnchor * height / kRingImage;
-    drawn.Offset(TruncateToInt(static_cast<float>(dx) + centre.x), TruncateToInt(static_cast<float>(dy) + centre.y));
-    return StageRectToScreen(drawn);
+    return StageRectToScreen(AnchoredRect(kRingCell, centre, width, height));
 }
 
 // Steps 1 and 2 shared by the two growing rings: from 50 pixels across towards twice size plus
@@ -59,13 +54,8 @@ CSprite2D* DrawGrowingRing(float depth, const D3DXVECTOR2& centre, const D3DXVEC
     const float a = StepLerpFloat(0.0f, 1.0f, n, life);
     const CRect drawn = RingQuad(centre, TruncateToInt(2.0f * size.x * a + 50.0f), TruncateToInt(2.0f * size.y * a + 50.0f));
     const float f = StepEaseInFloat(1.0f, 0.0f, n, life);
-    CSprite2D* sprite = GetScene()->CreateSprite2D(depth);
-    if (!sprite) return nullptr;
     const CColor color = ColorWithAlpha(colour, TruncateToInt(static_cast<float>(ColorAlpha(colour)) * f));
-    sprite->AddRectInt(&drawn, depth, &color, &kRingSource);
-    sprite->SetTexture(texture);
-    sprite->SetBlend(kBlendAdd);
-    return sprite;
+    return DrawOwnQuad(depth, drawn, color, kRingSource, texture, kBlendAdd);
 }
 
 } // namespace

@@ -1,8 +1,6 @@
 #include "game/actors/sheet_effects.h"
 
 #include "engine/render/device.h"
-#include "engine/render/prim_sprite.h"
-#include "engine/render/scene.h"
 #include "game/actors/player.h"
 #include "game/actors/sprite_batch.h"
 
@@ -53,17 +51,6 @@ int AdvanceSheet(int& tick, int& frame, int period, int lastCell) {
     return frame > lastCell;
 }
 
-// A primitive of its own for one quad; nothing when the scene has none left.
-void DrawOwnQuad(float depth, const CRect& drawn, const CColor& color, const CRect& source, ITexture* texture,
-                 int blend) {
-    CSprite2D* sprite = GetScene()->CreateSprite2D(depth);
-    if (!sprite) return;
-    const CRect screen = StageRectToScreen(drawn);
-    sprite->AddRectInt(&screen, depth, &color, &source);
-    sprite->SetTexture(texture);
-    sprite->SetBlend(blend);
-}
-
 const CSheetEffect::Sheet kExplosionSheet{kExplosionPeriod, kExplosionLastCell, Cell64, &g_explosionImages};
 const CSheetEffect::Sheet kImpactSheet{kImpactPeriod, kImpactLastCell, Cell32, &g_impactImages};
 
@@ -83,12 +70,8 @@ void CSheetEffect::Update() {
 void CSheetEffect::Draw() {
     // Twice the given size, the anchor scaled alike (integer arithmetic) and put on the position.
     const SpriteCell cell = sheet_.cell(frame_);
-    const CRect source = cell.Source();
-    CRect drawn(0, 0, TruncateToInt(2.0f * size_.x), TruncateToInt(2.0f * size_.y));
-    const int dx = -cell.anchor.x * drawn.Width() / source.Width();
-    const int dy = -cell.anchor.y * drawn.Height() / source.Height();
-    drawn.Offset(TruncateToInt(static_cast<float>(dx) + position_.x), TruncateToInt(static_cast<float>(dy) + position_.y));
-    sheet_.images->Add(cell.texture, StageRectToScreen(drawn), kWhite, source);
+    const CRect drawn = AnchoredRect(cell, position_, TruncateToInt(2.0f * size_.x), TruncateToInt(2.0f * size_.y));
+    sheet_.images->Add(cell.texture, StageRectToScreen(drawn), kWhite, cell.Source());
 }
 
 CExplosion::CExplosion(const D3DXVECTOR2& position, const D3DXVECTOR2& velocity, const D3DXVECTOR2& size)
@@ -122,7 +105,7 @@ void CLaunch00::Draw() {
     CRect drawn(0, 0, source.Width(), source.Height());
     drawn.Offset(TruncateToInt(owner_->GetX() - static_cast<float>(cell.anchor.x) + offset_.x),
                  TruncateToInt(owner_->GetY() - static_cast<float>(cell.anchor.y) + offset_.y));
-    DrawOwnQuad(kLaunchDepth, drawn, kWhite, source, g_launchTextures.Get(0), kBlendAdd);
+    DrawOwnQuad(kLaunchDepth, StageRectToScreen(drawn), kWhite, source, g_launchTextures.Get(0), kBlendAdd);
 }
 
 void CLaunch00::LoadTextures() { g_launchTextures.Load(kLaunchNames); }
@@ -155,7 +138,7 @@ void CCloud::Draw() {
                 TruncateToInt(static_cast<float>(source.Height()) * scale_));
     drawn.Offset(TruncateToInt(static_cast<float>(-cell.anchor.x) * scale_ + position_.x),
                  TruncateToInt(static_cast<float>(-cell.anchor.y) * scale_ + position_.y));
-    DrawOwnQuad(depth_, drawn, color_, source, g_cloudTextures.Get(0), kBlendAlpha);
+    DrawOwnQuad(depth_, StageRectToScreen(drawn), color_, source, g_cloudTextures.Get(0), kBlendAlpha);
 }
 
 void CCloud::LoadTextures() { g_cloudTextures.Load(kCloudNames); }

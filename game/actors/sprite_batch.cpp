@@ -52,3 +52,39 @@ int ColorAlpha(const CColor& color) { return static_cast<int>(color.color >> 24)
 CColor ColorWithAlpha(const CColor& color, int alpha) {
     return CColor((color.color & 0x00FFFFFFu) | (static_cast<uint32_t>(alpha & 0xFF) << 24));
 }
+
+CRect AnchoredRect(const SpriteCell& cell, const D3DXVECTOR2& at, int width, int height) {
+    const int dx = cell.size.x != 0 ? -cell.anchor.x * width / cell.size.x : -cell.anchor.x;
+    const int dy = cell.size.y != 0 ? -cell.anchor.y * height / cell.size.y : -cell.anchor.y;
+    CRect rect(0, 0, width, height);
+    rect.Offset(TruncateToInt(static_cast<float>(dx) + at.x), TruncateToInt(static_cast<float>(dy) + at.y));
+    return rect;
+}
+
+CRect CellScreenRect(const SpriteCell& cell, const D3DXVECTOR2& at) {
+    CRect rect(0, 0, cell.size.x, cell.size.y);
+    rect.Offset(TruncateToInt(at.x - static_cast<float>(cell.anchor.x)),
+                TruncateToInt(at.y - static_cast<float>(cell.anchor.y)));
+    return StageRectToScreen(rect);
+}
+
+CSprite2D* DrawOwnQuad(float depth, const CRect& dest, const CColor& color, const CRect& src, ITexture* texture,
+                       int blend) {
+    CSprite2D* sprite = GetScene()->CreateSprite2D(depth);
+    if (!sprite) return nullptr;
+    sprite->AddRectInt(&dest, depth, &color, &src);
+    sprite->SetTexture(texture);
+    if (blend >= 0) sprite->SetBlend(blend);
+    return sprite;
+}
+
+void DrawTurnedQuad(float depth, const CRect& dest, const CColor& color, const CRect& src, ITexture* texture,
+                    int blend, float x, float y, float angle) {
+    CSprite2D* sprite = DrawOwnQuad(depth, dest, color, src, texture, blend);
+    if (!sprite) return;
+    const D3DXVECTOR3 pivot = StageToScreen(x, y, depth);
+    D3DXMATRIX turn;
+    D3DXMatrixRotationZ(&turn, angle);
+    sprite->SetMatrix(&turn);
+    sprite->SetPivot(&pivot);
+}

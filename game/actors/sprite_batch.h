@@ -139,3 +139,20 @@ D3DXVECTOR3 StageToScreen(float x, float y, float z);
 // The colour's alpha (0 to 255), and the colour with its alpha replaced (low 8 bits kept).
 int ColorAlpha(const CColor& color);
 CColor ColorWithAlpha(const CColor& color, int alpha);
+
+// Where a cell is drawn: `width` × `height` with the cell's anchor, scaled from the cell's size to
+// the drawn one in integer arithmetic, on the stage point `at`; stage pixels. A cell of size 0 on
+// an axis keeps its anchor unscaled on that axis.
+CRect AnchoredRect(const SpriteCell& cell, const D3DXVECTOR2& at, int width, int height);
+// The cell at its own size with its anchor on the stage point `at`, in screen pixels.
+CRect CellScreenRect(const SpriteCell& cell, const D3DXVECTOR2& at);
+
+// One quad in a sprite primitive of its own, for what cannot share a batch: dest in screen pixels
+// at z = depth, src in image pixels, the texture (null draws untextured) and the blend mode (a
+// negative one keeps the primitive's default). The primitive, which the caller may still
+// transform; null, and nothing drawn, when the scene has no primitive left.
+CSprite2D* DrawOwnQuad(float depth, const CRect& dest, const CColor& color, const CRect& src, ITexture* texture,
+                       int blend);
+// The same quad turned in the screen plane by `angle` radians about the stage point (x, y).
+void DrawTurnedQuad(float depth, const CRect& dest, const CColor& color, const CRect& src, ITexture* texture,
+                    int blend, float x, float y, float angle);

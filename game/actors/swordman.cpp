@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -16,8 +15,6 @@
 namespace {
 
 enum class StateKind { kManual = CSwordman::kStateManual };
-
-constexpr float kSpeed = 5.0f; // px per frame at factor 1
 
 // The two swings: how far ahead of the swordsman the circle stands, its radius, its blow.
 struct Swing {
@@ -75,7 +72,8 @@ int CSwordmanManual::IsShoot() { return owner_->GetInput().IsButton0(); }
 int CSwordmanManual::IsSlash() { return owner_->GetInput().IsPressed2(1); }
 int CSwordmanManual::IsHardSlash() { return owner_->GetInput().IsPressed3(1); }
 
-CSwordman::CSwordman(int playerIndex) : playerIndex_(playerIndex) {
+CSwordman::CSwordman(int playerIndex)
+    : CCharacterBody(kMaxLife, kMaxPower, kMaxBombs), playerIndex_(playerIndex) {
     const auto& names = TextureNames();
     input_.Open(playerIndex_);
     status_.Open(playerIndex_, 0);
@@ -107,16 +105,9 @@ void CSwordman::SetState(int kind) {
 
 void CSwordman::Update() {
     input_.Update();
-    status_.SetMaxLife(maxLife_);
-    status_.SetLife(life_);
-    status_.SetMaxPower(maxPower_);
-    status_.SetPower(power_);
-    status_.SetMaxBombs(maxBombs_);
-    status_.SetBombs(bombs_);
-    status_.SetScore(score_);
+    ShowOn(status_);
     shotCooldown_ = std::max(0, shotCooldown_ - 1);
-    attackLock_ = std::max(0, attackLock_ - 1);
-    invulnerability_ = std::max(0, invulnerability_ - 1);
+    CountDownHitTimers();
     state_->Update();
     (this->*GetMotion(row_).update)();
     GetStageProxy()->ClampToView(&position_, &position_);
@@ -149,31 +140,6 @@ void CSwordman::OnHitBy(const HitInfo&, const HitInfo& attacker) {
     // Life stops at 0 and the swordsman plays on: it never leaves the play.
     life_ = std::max(0, life_ - attacker.damage);
     new CRing00(position_, D3DXVECTOR2(0.0f, 0.0f), D3DXVECTOR2(100.0f, 100.0f), CColor(255, 255, 255, 255), 30);
-}
-
-void CSwordman::Move(int direction, float factor) {
-    static const float kSqrt2 = std::sqrt(2.0f);
-    const float s = kSpeed * factor;
-    const float d = s / kSqrt2;
-    switch (direction) {
-    case DirUp: velocity_ = D3DXVECTOR2(0.0f, -s); break;
-    case DirUpRight: velocity_ = D3DXVECTOR2(d, -d); break;
-    case DirRight: velocity_ = D3DXVECTOR2(s, 0.0f); break;
-    case DirDownRight: velocity_ = D3DXVECTOR2(d, d); break;
-    case DirDown: velocity_ = D3DXVECTOR2(0.0f, s); break;
-    case DirDownLeft: velocity_ = D3DXVECTOR2(-d, d); break;
-    case DirLeft: velocity_ = D3DXVECTOR2(-s, 0.0f); break;
-    case DirUpLeft: velocity_ = D3DXVECTOR2(-d, -d); break;
-    default: velocity_ = D3DXVECTOR2(0.0f, 0.0f); break;
-    }
-    position_ += velocity_;
-}
-
-void CSwordman::Decelerate(float factor) {
-    const float d = factor / 4.0f;
-    auto toward0 = [d](float v) { return v > 0.0f ? std::max(0.0f, v - d) : v < 0.0f ? std::min(0.0f, v + d) : v; };
-    velocity_ = D3DXVECTOR2(toward0(velocity_.x), toward0(velocity_.y));
-    position_ += velocity_;
 }
 
 void CSwordman::ToSlash() {

@@ -15,6 +15,7 @@
 // the player manager as type 0; registers its task at priority 50 and opens its status panel and
 // input history; the manager deletes it when the play stops.
 #include "engine/core/vecmath.h"
+#include "game/actors/character_body.h"
 #include "game/actors/player.h"
 #include "game/actors/player_input.h"
 #include "game/actors/player_status.h"
@@ -49,7 +50,9 @@ private:
     CSwordman* owner_;
 };
 
-class CSwordman : public IPlayer, public ITask {
+// Motion (row, tick, position, velocity, Move, Decelerate), attack lock, invulnerability and the
+// panel's values are those of the character body.
+class CSwordman : public IPlayer, public ITask, public CCharacterBody {
 public:
     static constexpr int kRows = 52;
     static constexpr int kTextureSlots = 64;
@@ -100,11 +103,6 @@ public:
     // Replaces the control state with the pad's for kStateManual; an unknown kind changes nothing.
     void SetState(int kind);
 
-    // Velocity 5 × factor px per frame in the direction (the same speed diagonally), then moves.
-    void Move(int direction, float factor);
-    // Brings each velocity component factor / 4 nearer to 0, then moves.
-    void Decelerate(float factor);
-
     void ToNeutral() { SetRow(kRowNeutral); }
     void ToForward() { SetRow(kRowForward); }
     void ToBackward() { SetRow(kRowBackward); }
@@ -133,35 +131,19 @@ public:
     const CPlayerInput& GetInput() const { return input_; }
     const CPlayerStatus& GetStatus() const { return status_; }
     ISwordmanState* GetState() const { return state_; }
-    int GetRow() const { return row_; }
-    int GetTick() const { return tick_; }
-    const D3DXVECTOR2& GetPosition() const { return position_; }
-    const D3DXVECTOR2& GetVelocity() const { return velocity_; }
     int GetShotCooldown() const { return shotCooldown_; }
-    int GetAttackLock() const { return attackLock_; }
-    int GetInvulnerability() const { return invulnerability_; }
-    int GetLife() const { return life_; }
-    int GetPower() const { return power_; }
-    int GetBombs() const { return bombs_; }
     ITexture* GetTexture(int slot) const { return textures_[slot]; }
 
 private:
-    void SetRow(int row) {
-        row_ = row;
-        tick_ = 0;
-    }
-    // tick + 1; at the row's ticks the next row begins.
-    void Advance(int ticks);
     // The gun fires when it is ready and its button is held; nothing else is held up by it.
     void FireGunIfHeld();
     // Hard slash, else slash: 1 when one of them was taken.
     int TakeSlash();
-    // The walking rows from `base`: loop base .. base + 3, lean in base + 4 and + 5, lean out
-    // base + 6 and + 7; `held` tells whether the direction still points that way.
+    // The walking rows from `base` (those of the character body); `held` tells whether the
+    // direction still points that way.
     void UpdateWalk(int base, int (*held)(int));
     // The row's cell with its anchor on the position, moved `shift` whole pixels to the right.
     void DrawCell(int shift) const;
-    int IsBlinkedOut() const { return invulnerability_ > 0 && invulnerability_ % 2 == 1; }
     // The particle burst and the six waves of the hard slash, 50 px ahead.
     void ReleaseWaves();
 
@@ -169,19 +151,6 @@ private:
     CPlayerInput input_;
     CPlayerStatus status_;
     ISwordmanState* state_ = nullptr;
-    int row_ = 0;
-    int tick_ = 0;
-    D3DXVECTOR2 position_;
-    D3DXVECTOR2 velocity_;
     int shotCooldown_ = 0;
-    int attackLock_ = 0;
-    int invulnerability_ = 0;
-    int maxLife_ = kMaxLife;
-    int life_ = kMaxLife;
-    int maxPower_ = kMaxPower;
-    int power_ = kMaxPower;
-    int maxBombs_ = kMaxBombs;
-    int bombs_ = kMaxBombs;
-    int score_ = 0;
     ITexture* textures_[kTextureSlots] = {};
 };

@@ -1,8 +1,5 @@
 // The swordsman's draw behaviours: its cell at its position, blinking while invulnerable and
 // shaking by a pixel in the hit row. A frame in which the scene has no primitive left skips it.
-#include "engine/render/prim_sprite.h"
-#include "engine/render/scene.h"
-#include "game/actors/player_shot.h"
 #include "game/actors/sprite_batch.h"
 #include "game/actors/swordman.h"
 
@@ -15,14 +12,9 @@ constexpr float kDepth = 0.5f;
 void CSwordman::DrawCell(int shift) const {
     const MotionEntry<CSwordman>& e = GetMotion(row_);
     const SpriteCell cell{e.texture, e.cell, e.size, e.anchor};
-    CSprite2D* sprite = GetScene()->CreateSprite2D(kDepth);
-    if (!sprite) return;
-    CRect dest = PlayerShotRect(cell, position_);
+    CRect dest = CellScreenRect(cell, position_);
     dest.Offset(shift, 0);
-    const CRect src = cell.Source();
-    const CColor white(255, 255, 255, 255);
-    sprite->AddRectInt(&dest, kDepth, &white, &src);
-    sprite->SetTexture(textures_[e.texture]);
+    DrawOwnQuad(kDepth, dest, CColor(255, 255, 255, 255), cell.Source(), textures_[e.texture], -1);
 }
 
 void CSwordman::DrawSprite() {

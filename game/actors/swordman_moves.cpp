@@ -29,10 +29,6 @@ const Wave kWaves[] = {
 
 } // namespace
 
-void CSwordman::Advance(int ticks) {
-    if (++tick_ >= ticks) SetRow(row_ + 1);
-}
-
 void CSwordman::FireGunIfHeld() {
     if (CanShoot() && state_->IsShoot()) Shoot();
 }
@@ -73,26 +69,7 @@ void CSwordman::UpdateWalk(int base, int (*held)(int)) {
     Move(d, 1.0f);
     FireGunIfHeld();
     if (TakeSlash()) return;
-    ++tick_;
-    const bool on = held(d) != 0;
-    const bool done = tick_ >= ticks;
-    const int loopLast = base + 3, leanIn = base + 4, leanIn2 = base + 5, leanOut = base + 6, leanOut2 = base + 7;
-    if (row_ <= loopLast) {
-        if (!on) SetRow(leanOut);
-        else if (done) SetRow(row_ == loopLast ? base : row_ + 1);
-    } else if (row_ == leanIn) { // entered from standing
-        if (!on) ToNeutral();
-        else if (done) SetRow(leanIn2);
-    } else if (row_ == leanIn2) {
-        if (!on) SetRow(leanOut2);
-        else if (done) SetRow(base);
-    } else if (row_ == leanOut) {
-        if (on) SetRow(base);
-        else if (done) SetRow(leanOut2);
-    } else { // the last lean-out row
-        if (on) SetRow(leanIn2);
-        else if (done) ToNeutral();
-    }
+    if (StepWalk(base, held(d) != 0, ticks)) ToNeutral();
 }
 
 void CSwordman::UpdateForward() { UpdateWalk(kForwardBase, IsForward); }

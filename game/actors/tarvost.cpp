@@ -1,10 +1,8 @@
 #include "game/actors/tarvost.h"
 
-#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdio>
-#include <cmath>
 #include <numbers>
 #include <string>
 
@@ -16,7 +14,7 @@
 
 namespace {
 
-constexpr float kSpeed = 5.0f;          // px per frame at factor 1
+constexpr float kLeaveSpeed = 5.0f;     // px per frame of the glide to the centre
 constexpr float kSlashReach = 40.0f;    // the slash circle's centre ahead of the hero
 constexpr float kSlashRadius = 40.0f;
 constexpr int kSlashDamage = 1000;
@@ -66,7 +64,8 @@ int CTarvostManual::GetDirection() { return owner_->GetInput().GetDirection(); }
 int CTarvostManual::IsBomb(int n) { return owner_->GetInput().IsPressed1(n); }
 int CTarvostManual::IsSlash(int n) { return owner_->GetInput().IsPressed0(n); }
 
-CTarvost::CTarvost(int playerIndex) : playerIndex_(playerIndex) {
+CTarvost::CTarvost(int playerIndex)
+    : CCharacterBody(kMaxLife, kMaxPower, kMaxBombs), playerIndex_(playerIndex) {
     const auto& names = TextureNames();
     input_.Open(playerIndex_);
     status_.Open(playerIndex_, 1);
@@ -146,16 +145,9 @@ void CTarvost::SetState(int kind) {
 
 void CTarvost::Update() {
     input_.Update();
-    status_.SetMaxLife(maxLife_);
-    status_.SetLife(life_);
-    status_.SetMaxPower(maxPower_);
-    status_.SetPower(power_);
-    status_.SetMaxBombs(maxBombs_);
-    status_.SetBombs(bombs_);
-    status_.SetScore(score_);
+    ShowOn(status_);
     ++frame_;
-    attackLock_ = std::max(0, attackLock_ - 1);
-    invulnerability_ = std::max(0, invulnerability_ - 1);
+    CountDownHitTimers();
     state_->Update();
     (this->*GetMotion(row_).update)();
     if (mover_.IsMoving()) {
@@ -178,7 +170,7 @@ void CTarvost::Leave() {
     SetState(kStateNone);
     const D3DXVECTOR3 centre(static_cast<float>(GetDevice()->GetWidth() / 2),
                              static_cast<float>(GetDevice()->GetHeight() / 2), 0.0f);
-    mover_.Add(new CMoveAiming(kSpeed, centre, -1, 1));
+    mover_.Add(new CMoveAiming(kLeaveSpeed, centre, -1, 1));
 }
 
 void CTarvost::GetHitInfo(HitInfo& info) {
@@ -224,31 +216,6 @@ void CTarvost::OnHitBy(const HitInfo&, const HitInfo& attacker) {
     hitBurst_.SetPosition(position_.x, position_.y, kBurstZ);
     hitBurst_.Emit(0);
     new CSoundEffect(kHurtSound);
-}
-
-void CTarvost::Move(int direction, float factor) {
-    static const float kSqrt2 = std::sqrt(2.0f);
-    const float s = kSpeed * factor;
-    const float d = s / kSqrt2;
-    switch (direction) {
-    case DirUp: velocity_ = D3DXVECTOR2(0.0f, -s); break;
-    case DirUpRight: velocity_ = D3DXVECTOR2(d, -d); break;
-    case DirRight: velocity_ = D3DXVECTOR2(s, 0.0f); break;
-    case DirDownRight: velocity_ = D3DXVECTOR2(d, d); break;
-    case DirDown: velocity_ = D3DXVECTOR2(0.0f, s); break;
-    case DirDownLeft: velocity_ = D3DXVECTOR2(-d, d); break;
-    case DirLeft: velocity_ = D3DXVECTOR2(-s, 0.0f); break;
-    case DirUpLeft: velocity_ = D3DXVECTOR2(-d, -d); break;
-    default: velocity_ = D3DXVECTOR2(0.0f, 0.0f); break;
-    }
-    position_ += velocity_;
-}
-
-void CTarvost::Decelerate(float factor) {
-    const float d = factor / 4.0f;
-    auto toward0 = [d](float v) { return v > 0.0f ? std::max(0.0f, v - d) : v < 0.0f ? std::min(0.0f, v + d) : v; };
-    velocity_ = D3DXVECTOR2(toward0(velocity_.x), toward0(velocity_.y));
-    position_ += velocity_;
 }
 
 void CTarvost::ToSlash() {

@@ -11,6 +11,7 @@
 // Created by the player manager as type 1; registers its task at priority 50 and opens its status
 // panel and input history; the manager deletes it when the play stops.
 #include "engine/core/vecmath.h"
+#include "game/actors/character_body.h"
 #include "game/actors/emitter.h"
 #include "game/actors/move.h"
 #include "game/actors/player.h"
@@ -55,7 +56,9 @@ public:
     int IsSlash(int) override { return 0; }
 };
 
-class CTarvost : public IPlayer, public ITask {
+// Motion (row, tick, position, velocity, Move, Decelerate), attack lock, invulnerability and the
+// panel's values are those of the character body.
+class CTarvost : public IPlayer, public ITask, public CCharacterBody {
 public:
     static constexpr int kRows = 70;
     static constexpr int kTextureSlots = 100;
@@ -106,10 +109,7 @@ public:
     // Replaces the control state: kStateManual the pad, any other kind none.
     void SetState(int kind);
 
-    // Velocity 5 × factor px per frame in the direction (the same speed diagonally), then moves.
-    void Move(int direction, float factor);
-    // Brings each velocity component factor / 4 nearer to 0, then moves.
-    void Decelerate(float factor);
+    // Velocity (0, 0); the position stays.
     void StopMoving() { velocity_ = D3DXVECTOR2(0.0f, 0.0f); }
 
     void ToNeutral() { SetRow(0); }
@@ -141,17 +141,8 @@ public:
     const CPlayerInput& GetInput() const { return input_; }
     const CPlayerStatus& GetStatus() const { return status_; }
     ITarvostState* GetState() const { return state_; }
-    int GetRow() const { return row_; }
-    int GetTick() const { return tick_; }
-    const D3DXVECTOR2& GetPosition() const { return position_; }
-    const D3DXVECTOR2& GetVelocity() const { return velocity_; }
     const D3DXVECTOR2& GetBoardPosition() const { return boardPosition_; }
     int GetFrame() const { return frame_; }
-    int GetAttackLock() const { return attackLock_; }
-    int GetInvulnerability() const { return invulnerability_; }
-    int GetLife() const { return life_; }
-    int GetPower() const { return power_; }
-    int GetBombs() const { return bombs_; }
     int IsAppeared() const { return appeared_; }
     float GetEntryProgress() const { return entryProgress_; }
     int IsOutOfPlay() const { return outOfPlay_; }
@@ -160,46 +151,25 @@ public:
     const CParticle& GetBombBurst() const { return bombBurst_; }
 
 private:
-    void SetRow(int row) {
-        row_ = row;
-        tick_ = 0;
-    }
-    // tick + 1; at the row's ticks the next row begins.
-    void Advance(int ticks);
     // Bomb (n), else slash (n): 1 when one of them was taken.
     int TakeBombOrSlash(int n);
     // What the standing rows and the slash's free rows answer: bomb (1), slash (1), then a turn
     // into forward or backward flight; 1 when one was taken.
     int TakeGroundAction(int direction);
-    // The flight rows from `base`: loop base .. base + 3, lean in base + 4 and + 5, lean out
-    // base + 6 and + 7; `held` tells whether the direction still points that way.
+    // The flight rows from `base` (the walking rows of the character body); `held` tells whether
+    // the direction still points that way.
     void UpdateFlight(int base, int (*held)(int));
-    // One cell of a texture with its anchor on `at`, under depth and z `depth`.
-    void DrawCell(ITexture* texture, const CSize& cell, const CSize& size, const CSize& anchor,
-                  const D3DXVECTOR2& at, float depth) const;
+    // One cell of the hero's textures with its anchor on `at`, under depth and z `depth`.
+    void DrawCell(const SpriteCell& cell, const D3DXVECTOR2& at, float depth) const;
     void DrawSpriteAt(const D3DXVECTOR2& at) const;
     void DrawBoardAt(const D3DXVECTOR2& at) const;
-    int IsBlinkedOut() const { return invulnerability_ > 0 && invulnerability_ % 2 == 1; }
     void SetUpEmitters();
 
     int playerIndex_;
     CPlayerInput input_;
     CPlayerStatus status_;
     ITarvostState* state_ = nullptr;
-    int row_ = 0;
-    int tick_ = 0;
-    D3DXVECTOR2 position_;
-    D3DXVECTOR2 velocity_;
     int frame_ = 0;
-    int attackLock_ = 0;
-    int invulnerability_ = 0;
-    int maxLife_ = kMaxLife;
-    int life_ = kMaxLife;
-    int maxPower_ = kMaxPower;
-    int power_ = kMaxPower;
-    int maxBombs_ = kMaxBombs;
-    int bombs_ = kMaxBombs;
-    int score_ = 0;
     int bonus_ = 0;
     int scoreLock_ = 0;
     int appeared_ = 1;

@@ -1,10 +1,8 @@
 // The hero's draw behaviours: the hero's cell, the animated hover board behind it, the blink
 // while invulnerable, the shake of the hit row and the separate paths of hero and board during
 // the entry. Each visible sprite is a primitive of its own; a frame without one skips it.
-#include "engine/render/prim_sprite.h"
-#include "engine/render/scene.h"
+#include "game/actors/sprite_batch.h"
 #include "game/actors/tarvost.h"
-#include "game/stage/camera.h"
 
 namespace {
 
@@ -14,27 +12,18 @@ constexpr int kBoardFrameTicks = 4;
 
 } // namespace
 
-void CTarvost::DrawCell(ITexture* texture, const CSize& cell, const CSize& size, const CSize& anchor,
-                        const D3DXVECTOR2& at, float depth) const {
-    CRect dest(0, 0, size.x, size.y);
-    dest.Offset(static_cast<int>(at.x - static_cast<float>(anchor.x)), static_cast<int>(at.y - static_cast<float>(anchor.y)));
-    GetStageCamera()->RectToScreen(&dest, &dest);
-    CSprite2D* sprite = GetScene()->CreateSprite2D(depth);
-    if (!sprite) return;
-    const CRect src(cell.x, cell.y, cell.x + size.x, cell.y + size.y);
-    const CColor white(255, 255, 255, 255);
-    sprite->AddRectInt(&dest, depth, &white, &src);
-    sprite->SetTexture(texture);
+void CTarvost::DrawCell(const SpriteCell& cell, const D3DXVECTOR2& at, float depth) const {
+    DrawOwnQuad(depth, CellScreenRect(cell, at), CColor(255, 255, 255, 255), cell.Source(), textures_[cell.texture],
+                -1);
 }
 
 void CTarvost::DrawSpriteAt(const D3DXVECTOR2& at) const {
     const MotionEntry<CTarvost>& e = GetMotion(row_);
-    DrawCell(textures_[e.texture], e.cell, e.size, e.anchor, at, kHeroDepth);
+    DrawCell(SpriteCell{e.texture, e.cell, e.size, e.anchor}, at, kHeroDepth);
 }
 
 void CTarvost::DrawBoardAt(const D3DXVECTOR2& at) const {
-    const SpriteCell& c = GetBoardCell((frame_ / kBoardFrameTicks) % kBoardFrames);
-    DrawCell(textures_[c.texture], c.position, c.size, c.anchor, at, kBoardDepth);
+    DrawCell(GetBoardCell((frame_ / kBoardFrameTicks) % kBoardFrames), at, kBoardDepth);
 }
 
 void CTarvost::DrawSprite() { DrawSpriteAt(position_); }

@@ -20,10 +20,6 @@ constexpr int kSlashSound = 0;
 
 } // namespace
 
-void CTarvost::Advance(int ticks) {
-    if (++tick_ >= ticks) SetRow(row_ + 1);
-}
-
 int CTarvost::TakeBombOrSlash(int n) {
     if (HasBomb() && state_->IsBomb(n)) {
         Bomb();
@@ -63,27 +59,7 @@ void CTarvost::UpdateFlight(int base, int (*held)(int)) {
     const int d = state_->GetDirection();
     Move(d, 1.0f);
     if (TakeBombOrSlash(1)) return;
-    ++tick_;
-    const bool on = held(d) != 0;
-    const bool done = tick_ >= ticks;
-    const int step = row_ - base;
-    const int loopLast = base + 3, leanIn = base + 4, leanIn2 = base + 5, leanOut = base + 6, leanOut2 = base + 7;
-    if (step <= 3) { // the loop
-        if (!on) SetRow(leanOut);
-        else if (done) SetRow(row_ == loopLast ? base : row_ + 1);
-    } else if (row_ == leanIn) { // entered from standing
-        if (!on) ToNeutral();
-        else if (done) SetRow(leanIn2);
-    } else if (row_ == leanIn2) {
-        if (!on) SetRow(leanOut2);
-        else if (done) SetRow(base);
-    } else if (row_ == leanOut) {
-        if (on) SetRow(base);
-        else if (done) SetRow(leanOut2);
-    } else { // the last lean-out row
-        if (on) SetRow(leanIn2);
-        else if (done) ToNeutral();
-    }
+    if (StepWalk(base, held(d) != 0, ticks)) ToNeutral();
 }
 
 void CTarvost::UpdateForward() { UpdateFlight(kForwardBase, IsForward); }
