@@ -30,10 +30,10 @@ deps:
 $(RELEASE)/CMakeCache.txt:
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
 
-# What `make run` needs and nothing more: the game and the asset tool. The tests are built by
-# `make test` (in their own tree) and the benchmarks by `make bench`.
+# The game, the asset tool and the scripted-play tool. The tests are built by `make test` (in
+# their own tree) and the benchmarks by `make bench`.
 build: deps $(RELEASE)/CMakeCache.txt
-	cmake --build $(RELEASE) --target tarvost mkassets -j $(JOBS)
+	cmake --build $(RELEASE) --target tarvost mkassets autoplay -j $(JOBS)
 
 # The placeholder asset set (data.pak and bgm/) goes into ASSETS_DIR.
 ASSETS_DIR ?= run

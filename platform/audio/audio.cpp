@@ -139,6 +139,8 @@ struct WaveState {
 namespace {
 
 constexpr uint32_t kChunkFrames = 256;
+// Completed blocks one chunk has room for before the list grows (the music player keeps four).
+constexpr size_t kCompletionRoom = 16;
 
 struct Completion {
     std::shared_ptr<WaveState> stream;
@@ -179,7 +181,7 @@ void Deliver(const std::vector<Completion>& done) {
 
 class Mixer {
 public:
-    explicit Mixer(uint32_t rate) : rate_(rate), accum_(kChunkFrames * 2) {}
+    explicit Mixer(uint32_t rate) : rate_(rate), accum_(kChunkFrames * 2) { done_.reserve(kCompletionRoom); }
 
     uint32_t Rate() const { return rate_; }
     std::mutex& Mutex() { return mutex_; }
@@ -194,9 +196,11 @@ public:
     }
 
     // Mixes frames of interleaved stereo into out (null: mixed and thrown away). Completed wave-out
-    // blocks get their callbacks after the lock is released.
+    // blocks get their callbacks after the lock is released. Only the sink's one thread mixes, so
+    // the list of completed blocks is kept from call to call: a steady mix takes nothing from the
+    // heap.
     void Mix(int16_t* out, uint32_t frames) {
-        std::vector<Completion> done;
+        std::vector<Completion>& done = done_;
         while (frames > 0) {
             const uint32_t n = std::min(frames, kChunkFrames);
             {
@@ -301,6 +305,7 @@ private:
     std::vector<Voice*> voices_;
     std::vector<std::shared_ptr<WaveState>> streams_;
     std::vector<float> accum_;
+    std::vector<Completion> done_; // the blocks one chunk of Mix completed, empty between calls
 };
 
 // ---- Buffers ------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/failing_heap.h"
 #include "support/support.h"
 
 using namespace plat::audio;
@@ -454,6 +455,30 @@ TEST(AudioWaveOut, PlaysBlocksInOrderWithOneCallbackEachAndStopsWhenDry) {
     EXPECT_FALSE(b.headers[0].flags & kHeaderPrepared);
     wave->Close();
     EXPECT_EQ(log.back(), "close");
+}
+
+TEST(AudioWaveOut, CompletingBlocksTakesNothingFromTheHeap) {
+    auto dev = Device::OpenTest(8000);
+    int done = 0;
+    auto wave = dev->OpenWaveOut(PcmFormat(1, 8000, 16), [&](WaveMessage m, WaveHeader*) {
+        if (m == WaveMessage::Done) ++done;
+    });
+    ASSERT_TRUE(wave);
+    Blocks b({std::vector<int16_t>(100, 1), std::vector<int16_t>(100, 2), std::vector<int16_t>(100, 3),
+              std::vector<int16_t>(100, 4)});
+    for (auto& h : b.headers) {
+        ASSERT_EQ(wave->Prepare(&h), WaveResult::Ok);
+        ASSERT_EQ(wave->Write(&h), WaveResult::Ok);
+    }
+    // One mix that completes a block, and one that completes two, as the music player's steady
+    // stream of blocks does.
+    const long before = testsupport::AllocationCount();
+    dev->Advance(150);
+    EXPECT_EQ(done, 1);
+    dev->Advance(200);
+    EXPECT_EQ(done, 3);
+    EXPECT_EQ(testsupport::AllocationCount() - before, 0);
+    wave->Close();
 }
 
 TEST(AudioWaveOut, ResetReturnsEveryQueuedBlockAndRestartsThePosition) {
