@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "game/flow/context.h"
 
@@ -84,10 +85,15 @@ void CContext::LoadFile(const std::string& fileName) {
 }
 
 int CContext::SaveFile(const std::string& fileName) const {
+    // The file always holds ten entries (a shorter file is refused when read back): a table that
+    // has fewer is completed with the default entries, as a load completes it.
+    Table whole = table_;
+    for (int i = 0; static_cast<int>(whole.size()) < kEntries; ++i) whole.insert(DefaultEntry(i));
+    while (static_cast<int>(whole.size()) > kEntries) whole.erase(std::prev(whole.end()));
     const std::string temp = fileName + kTempSuffix;
     std::FILE* file = std::fopen(temp.c_str(), "wb");
     if (!file) return 0;
-    int ok = WriteRecords(file, table_);
+    int ok = WriteRecords(file, whole);
     if (!FlushAndClose(file)) ok = 0;
     if (ok && std::rename(temp.c_str(), fileName.c_str()) != 0) ok = 0;
     if (!ok) std::remove(temp.c_str());

@@ -149,6 +149,21 @@ TEST_F(RecordFileTest, SaveWritesTheTableAndReadsBackTheSame) {
     EXPECT_EQ(TableOf(again), expected);
 }
 
+TEST_F(RecordFileTest, TableOfFewerThanTenEntriesSavesAWholeFileThatLoadsBack) {
+    // A table that was never loaded holds only what was inserted; its file must still be the
+    // whole 88 bytes, or the next start refuses it and the entry is lost.
+    CContext context;
+    context.Insert("KAYO", 139000);
+    ASSERT_EQ(context.Save(), 1);
+    EXPECT_EQ(testsupport::ReadAll(Path()).size(), 88u);
+
+    CContext again;
+    again.Init();
+    const Entries expected = {{"KAYO", 139000}, {"AAAA", 10000}, {"BBBB", 9000}, {"CCCC", 8000}, {"DDDD", 7000},
+                              {"EEEE", 6000},   {"FFFF", 5000},  {"GGGG", 4000}, {"HHHH", 3000}, {"IIII", 2000}};
+    EXPECT_EQ(TableOf(again), expected);
+}
+
 TEST(RankTable, OrderQualifyingAndInsertion) {
     CContext context;
     for (int i = 0; i < 10; ++i) context.Insert(CContext::DefaultEntry(i).name, CContext::DefaultEntry(i).score);
