@@ -69,6 +69,17 @@ void CParticle::Release() {
 void CParticle::SetCapacity(int n) {
     particles_.resize(n > 0 ? static_cast<size_t>(n) : 0u);
     for (CParticleItem& item : particles_) item.alive = 0;
+    ReserveTrails();
+}
+
+void CParticle::ReserveTrails() {
+    // Pick gives base + spread * [-1, 1); a trail has 1 + that many points. Settings beyond any
+    // the game uses are left to grow on demand rather than reserved.
+    constexpr float kMostReserved = 64.0f;
+    const float longest = 1.0f + trail_.base + std::fabs(trail_.spread);
+    if (!(longest >= 1.0f)) return;
+    const size_t points = static_cast<size_t>(longest < kMostReserved ? longest : kMostReserved) + 1;
+    for (CParticleItem& item : particles_) item.trail.reserve(points);
 }
 
 void CParticle::SetTexture(ITexture* texture) {
@@ -130,8 +141,16 @@ CParticle& CParticle::SetLife(float frames) { life_.base = frames; return *this;
 CParticle& CParticle::SetLifeSpread(float frames) { life_.spread = frames; return *this; }
 CParticle& CParticle::SetAdvance(float frames) { advance_.base = frames; return *this; }
 CParticle& CParticle::SetAdvanceSpread(float frames) { advance_.spread = frames; return *this; }
-CParticle& CParticle::SetTrail(float points) { trail_.base = points; return *this; }
-CParticle& CParticle::SetTrailSpread(float points) { trail_.spread = points; return *this; }
+CParticle& CParticle::SetTrail(float points) {
+    trail_.base = points;
+    ReserveTrails();
+    return *this;
+}
+CParticle& CParticle::SetTrailSpread(float points) {
+    trail_.spread = points;
+    ReserveTrails();
+    return *this;
+}
 CParticle& CParticle::SetFade(float frames) { fade_.base = frames; return *this; }
 CParticle& CParticle::SetFadeSpread(float frames) { fade_.spread = frames; return *this; }
 CParticle& CParticle::SetColour(const CColor& colour) { colour_ = colour; return *this; }

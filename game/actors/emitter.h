@@ -123,6 +123,9 @@ public:
 private:
     float Pick(const CParticleRange& range) const;
     void Fill(CParticleItem& item);
+    // Gives every record room for the longest trail the settings can pick, so particles born in
+    // the frames to come never grow a trail on the heap.
+    void ReserveTrails();
     void Age(CParticleItem& item);
     template <class Prim, class Make, class Put>
     void Feed(Make make, Put put);

@@ -3,10 +3,12 @@
 // draw mode fills and chains.
 #include "game/actors/emitter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "effect_fixture.h"
+#include "support/failing_heap.h"
 
 namespace {
 
@@ -98,6 +100,21 @@ TEST_F(EmitterTest, TrailFillsOverItsLengthAndDrainsAfterTheHeadDies) {
         EXPECT_EQ(points, c.points);
         EXPECT_EQ(e.IsAlive(), 0);
     }
+}
+
+TEST_F(EmitterTest, ParticlesBornWithRandomTrailsTakeNothingFromTheHeap) {
+    // Trails of 1 to 9 points picked at random: the records were given room for the longest when
+    // the settings were made, so a long run of births and deaths allocates nothing.
+    CParticle e;
+    Configure(e, 64, 8.0f, 300);
+    e.SetLife(10.0f).SetTrail(4.0f).SetTrailSpread(4.0f);
+    e.Emit(0);
+    const long before = testsupport::AllocationCount();
+    for (int i = 0; i < 400; ++i) e.Update();
+    EXPECT_EQ(testsupport::AllocationCount() - before, 0);
+    size_t longest = 0;
+    for (const auto& item : e.GetItems()) longest = std::max(longest, item.trail.size());
+    EXPECT_GE(longest, 8u); // long trails were picked
 }
 
 TEST_F(EmitterTest, HeadKeepsFullAlphaUntilItsFadeAndTheTrailFadesBehindIt) {
