@@ -27,6 +27,7 @@
 #include "game/stage/camera.h"
 #include "game/stage/stage.h"
 #include "support/bmp.h"
+#include "game/stage/frontier.h"
 #include "support/render_fixture.h"
 #include "support/support.h"
 
@@ -34,63 +35,10 @@ namespace effecttest {
 
 namespace gfx = plat::gfx;
 
-// The effect classes' hooks in the stage's order.
-inline void LoadEffectTextures() {
-    CChainNumber::LoadTextures();
-    CExplosion::LoadTextures();
-    CParticle00::LoadTextures();
-    CParticle01::LoadTextures();
-    CParticle02::LoadTextures();
-    CRing00::LoadTextures();
-    CRing01::LoadTextures();
-    CRing02::LoadTextures();
-    CRing03::LoadTextures();
-    CSpark00::LoadTextures();
-    CLaunch00::LoadTextures();
-    CStardust::LoadTextures();
-    CCloud::LoadTextures();
-    CImpact::LoadTextures();
-    CLaser::LoadTextures();
-    CSoundEffect::LoadSounds();
-}
-
-inline void ReleaseEffectTextures() {
-    CChainNumber::ReleaseTextures();
-    CExplosion::ReleaseTextures();
-    CParticle00::ReleaseTextures();
-    CParticle01::ReleaseTextures();
-    CParticle02::ReleaseTextures();
-    CRing00::ReleaseTextures();
-    CRing01::ReleaseTextures();
-    CRing02::ReleaseTextures();
-    CRing03::ReleaseTextures();
-    CSpark00::ReleaseTextures();
-    CLaunch00::ReleaseTextures();
-    CStardust::ReleaseTextures();
-    CCloud::ReleaseTextures();
-    CImpact::ReleaseTextures();
-    CLaser::ReleaseTextures();
-    CSoundEffect::ReleaseSounds();
-}
-
-inline void ResetEffectSprites() {
-    CChainNumber::ResetSprites();
-    CExplosion::ResetSprites();
-    CParticle00::ResetSprites();
-    CParticle01::ResetSprites();
-    CParticle02::ResetSprites();
-    CRing00::ResetSprites();
-    CRing01::ResetSprites();
-    CRing02::ResetSprites();
-    CRing03::ResetSprites();
-    CSpark00::ResetSprites();
-    CLaunch00::ResetSprites();
-    CStardust::ResetSprites();
-    CCloud::ResetSprites();
-    CImpact::ResetSprites();
-    CLaser::ResetSprites();
-    CSoundEffect::ResetSprites();
-}
+// The stage's own hooks, in its order: every shot, enemy and effect class.
+inline void LoadEffectTextures() { LoadStageTextures(); }
+inline void ReleaseEffectTextures() { ReleaseStageTextures(); }
+inline void ResetEffectSprites() { ResetStageSprites(); }
 
 // A stage with the default areas whose task, first in every pass, renews the shared batches.
 class TestStage final : public IStage, public ITask {
