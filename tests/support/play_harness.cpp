@@ -1,5 +1,6 @@
 #include "support/play_harness.h"
 
+#include "app/services.h"
 #include "engine/core/task.h"
 #include "engine/io/archive.h"
 #include "engine/io/file.h"
@@ -182,18 +183,9 @@ int PlayHarness::StartServices() {
 void PlayHarness::StopServices() {
     GetTaskManager()->SetFrameHost(nullptr);
     host_.reset();
-    GetFadeManager()->Term();
-    GetTaskManager()->Term();
-    GetSoundManager()->Term();
     if (archive_) GetArchiveManager()->Close(archive_);
     archive_ = nullptr;
-    GetArchiveManager()->Term();
-    GetFileManager()->Term();
-    GetInput()->Term();
-    GetTextureManager()->Term();
-    GetScene()->Term();
-    GetDevice()->Term();
-    GetDevice()->SetDeviceWindow(nullptr);
+    TermServices(); // the program's own shut-down, safe after the partial start made here
     gfx::SetSystemFactory(nullptr);
     plat::audio::SetDeviceFactory(nullptr);
     window_.reset();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/services.h"
 #include "engine/core/rand.h"
 #include "engine/core/task.h"
 #include "engine/io/archive.h"
@@ -202,18 +203,9 @@ int CPlaySession::StartServices() {
 void CPlaySession::Stop() {
     if (!started_) return;
     GetTaskManager()->SetFrameHost(nullptr);
-    GetFadeManager()->Term();
-    GetTaskManager()->Term();
-    GetSoundManager()->Term();
     if (archive_) GetArchiveManager()->Close(archive_);
     archive_ = nullptr;
-    GetArchiveManager()->Term();
-    GetFileManager()->Term();
-    GetInput()->Term();
-    GetTextureManager()->Term();
-    GetScene()->Term();
-    GetDevice()->Term();
-    GetDevice()->SetDeviceWindow(nullptr);
+    TermServices(); // the program's own shut-down, safe after the partial start made here
     GetContext()->Clear();
     plat::audio::SetDeviceFactory(nullptr);
     plat::clock::SetBackend(nullptr);
