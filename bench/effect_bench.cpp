@@ -42,6 +42,7 @@
 #include <numbers>
 
 #include "bench/counting_heap.h"
+#include "bench/gl_device.h"
 
 namespace {
 
@@ -192,22 +193,12 @@ void RunFight(benchmark::State& state, bool countAllocations) {
 }
 
 void BM_BossFightEffectsGl(benchmark::State& state) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-    plat::gfx::SetSystemFactory(nullptr);
-    auto window = plat::window::Window::Create("effect bench", 640, 480);
-    if (!window) {
-        state.SkipWithError("no window");
-        return;
-    }
-    GetDevice()->SetDeviceWindow(window.get());
-    if (!GetDevice()->Init(CDeviceMode{})) {
-        state.SkipWithError("no graphics device");
+    BenchGlDevice device("effect bench");
+    if (device.Error()) {
+        state.SkipWithError(device.Error());
         return;
     }
     RunFight(state, true);
-    GetDevice()->Term();
-    GetDevice()->SetDeviceWindow(nullptr);
 }
 BENCHMARK(BM_BossFightEffectsGl)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -9,6 +9,7 @@
 #include "platform/window/window.h"
 
 #include "bench/counting_heap.h"
+#include "bench/gl_device.h"
 
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
@@ -78,22 +79,12 @@ void RunFrames(benchmark::State& state, bool present) {
 }
 
 void BM_SceneFrameGl(benchmark::State& state) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-    plat::gfx::SetSystemFactory(nullptr);
-    auto window = plat::window::Window::Create("scene bench", 640, 480);
-    if (!window) {
-        state.SkipWithError("no window");
-        return;
-    }
-    GetDevice()->SetDeviceWindow(window.get());
-    if (!GetDevice()->Init(CDeviceMode{})) {
-        state.SkipWithError("no graphics device");
+    BenchGlDevice device("scene bench");
+    if (device.Error()) {
+        state.SkipWithError(device.Error());
         return;
     }
     RunFrames(state, true);
-    GetDevice()->Term();
-    GetDevice()->SetDeviceWindow(nullptr);
 }
 BENCHMARK(BM_SceneFrameGl)->Unit(benchmark::kMillisecond)->UseRealTime();
 
